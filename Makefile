@@ -1,0 +1,37 @@
+# Entry points for people: `make play` builds and starts the game, `make test`
+# builds everything and runs every test (release build, then a sanitizer build).
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+
+.PHONY: play build test test-release test-asan bench clean
+
+play: build
+	./$(BUILD)/quirlzug
+
+build:
+	./scripts/install-deps.sh play
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: test-release test-asan
+
+test-release:
+	./scripts/install-deps.sh test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	./scripts/install-deps.sh test
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIRLZUG_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./scripts/install-deps.sh test
+	cmake --build $(BUILD) -j $(JOBS) --target quirlzug-bench
+	./$(BUILD)/quirlzug-bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

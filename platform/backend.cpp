@@ -1,0 +1,3 @@
+#include "platform/backend.h"
+
+PlatformBackend platform{};

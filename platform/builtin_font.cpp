@@ -1,0 +1,1 @@
+// built-in font: to be written

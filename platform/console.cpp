@@ -1,0 +1,105 @@
+#include "platform/console.h"
+
+#include "platform/backend.h"
+#include "platform/key_queue.h"
+#include "platform/number_token.h"
+#include "platform/text_screen.h"
+
+namespace {
+
+constexpr int typedLineLimit = 126;
+
+void putCode(uint8_t code) {
+    if (code == 7) platform.ringBell();
+    textPut(code);
+}
+
+}  // namespace
+
+void clearScreen() { textClear(); }
+
+void setTextColour(uint8_t colour) { textScreen.colour = colour & 15; }
+
+void writeText(std::string_view text) {
+    for (char ch : text) putCode(uint8_t(ch));
+}
+
+void writeNumber(uint32_t value) { writeText(std::to_string(value)); }
+
+void writeChar(uint8_t code) { putCode(code); }
+
+void endLine() { textNewLine(); }
+
+uint8_t readKey() {
+    while (!keyQueued()) {
+        platform.showText();
+        platform.waitForKey();
+    }
+    return takeKey();
+}
+
+bool keyWaiting() { return keyQueued(); }
+
+namespace {
+
+// One typed line with echo; the text as typed, at most typedLineLimit characters.
+std::string readTypedLine() {
+    std::string line;
+    for (;;) {
+        const uint8_t key = readKey();
+        if (key == 13) {
+            endLine();
+            return line;
+        }
+        if (key == 0) {
+            dropPendingScanCode();
+        } else if (key == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                textErase();
+            }
+        } else if (key == 27) {
+            for (; !line.empty(); line.pop_back()) textErase();
+        } else if (key >= 32 && key != 127 && line.size() < typedLineLimit) {
+            line += char(key);
+            textPut(key);
+        }
+    }
+}
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+}  // namespace
+
+std::string readLine(uint8_t maxLength) {
+    std::string line = readTypedLine();
+    if (line.size() > maxLength) line.resize(maxLength);
+    return line;
+}
+
+bool readNumber(int32_t& value) {
+    for (;;) {
+        const std::string line = readTypedLine();
+        size_t start = 0;
+        while (start < line.size() && isBlank(line[start])) ++start;
+        if (start == line.size()) continue;
+        size_t end = start;
+        while (end < line.size() && !isBlank(line[end])) ++end;
+        const auto number = parseNumberToken(std::string_view(line).substr(start, end - start));
+        if (!number) return false;
+        value = *number;
+        return true;
+    }
+}
+
+void waitMillis(uint16_t millis) {
+    platform.showText();
+    capKeyQueue(true);
+    platform.pause(millis);
+    capKeyQueue(false);
+}
+
+void endProgram(int status) {
+    platform.showText();
+    platform.exitProgram(status);
+}

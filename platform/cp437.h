@@ -1,0 +1,20 @@
+// Code page 437, the character set of every text inside the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode code point of the glyph code page 437 shows for `code`
+// (control codes show their glyphs; 0 shows a blank).
+char32_t cp437ToUnicode(uint8_t code);
+
+// The code page 437 code whose glyph is `cp`, or -1 if the code page has none.
+int unicodeToCp437(char32_t cp);
+
+// Appends the glyph of `code` to `out` as UTF-8.
+void appendGlyphUtf8(std::string& out, uint8_t code);
+
+// UTF-8 text to code page 437 bytes; false (and `out` unspecified) if a
+// character is not in the code page or the UTF-8 is malformed.
+bool utf8ToCp437(std::string_view utf8, std::string& out);

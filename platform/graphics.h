@@ -1,0 +1,47 @@
+// The 640 x 480, 16-colour graphics surface the race draws on. It lives in
+// memory: the window shows it, the simulator writes it out, and reading a
+// pixel back never touches a backend.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 480;
+
+constexpr int DETECT = 0;        // graphics driver: autodetect
+constexpr int VGAHI = 2;         // 640 x 480, 16 colours
+constexpr int SOLID_FILL = 1;    // fill pattern
+constexpr int DEFAULT_FONT = 0;  // the built-in 8 x 8 font
+constexpr int TRIPLEX_FONT = 1;  // the stroked triplex font
+constexpr int HORIZ_DIR = 0;     // text direction
+
+// The surface, row by row from (0, 0); each byte a colour code 0 to 15.
+struct GraphicsSurface {
+    uint8_t pixels[screenHeight][screenWidth];
+    bool open;  // between initgraph and closegraph
+};
+extern GraphicsSurface surface;
+
+// Opens the graphics screen; driver DETECT gives VGAHI in `mode`. `path` is
+// where the driver files would be looked up (the race passes "").
+void initgraph(int& driver, int& mode, const char* path);
+// Black screen and the drawing defaults (colour 15, solid fill in 15, default font).
+void setgraphmode(int mode);
+// Closes the graphics screen; the text screen is back.
+void closegraph();
+void setcolor(int colour);
+// Both end points and every pixel between them, in the current colour.
+void line(int x1, int y1, int x2, int y2);
+void setfillstyle(int pattern, int colour);
+// The rectangle with corners (left, top) and (right, bottom), filled, no outline.
+void bar(int left, int top, int right, int bottom);
+void settextstyle(int font, int direction, int size);
+// Text left to right in the current colour, its top-left corner at (x, y).
+void outtextxy(int x, int y, std::string_view text);
+// The colour last drawn at (x, y); 15 off the screen.
+uint16_t getpixel(int x, int y);
+void putpixel(int x, int y, int colour);
+
+// The 16 colours as 0xRRGGBB.
+extern const uint32_t vgaPalette[16];

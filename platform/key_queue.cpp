@@ -1,0 +1,48 @@
+#include "platform/key_queue.h"
+
+#include <deque>
+
+namespace {
+
+// One entry a keystroke: a code below 256, or 256 + scan code for an extended key.
+std::deque<uint16_t> keys;
+bool scanCodePending = false;  // the 0 of an extended key was read, its scan code not yet
+uint8_t pendingScanCode = 0;
+bool capped = false;
+bool unlimited = false;
+
+void post(uint16_t key) {
+    if (capped && !unlimited && keys.size() >= keyBufferSize) return;
+    keys.push_back(key);
+}
+
+}  // namespace
+
+void postKey(uint8_t code) { post(code); }
+void postExtendedKey(uint8_t scanCode) { post(uint16_t(256 + scanCode)); }
+void postEscapeFirst() { keys.push_front(27); }
+
+bool keyQueued() { return scanCodePending || !keys.empty(); }
+
+uint8_t takeKey() {
+    if (scanCodePending) {
+        scanCodePending = false;
+        return pendingScanCode;
+    }
+    const uint16_t key = keys.front();
+    keys.pop_front();
+    if (key < 256) return uint8_t(key);
+    scanCodePending = true;
+    pendingScanCode = uint8_t(key - 256);
+    return 0;
+}
+
+void dropPendingScanCode() { scanCodePending = false; }
+
+void capKeyQueue(bool on) { capped = on; }
+void unlimitKeyQueue() { unlimited = true; }
+
+void clearKeyQueue() {
+    keys.clear();
+    scanCodePending = false;
+}

@@ -1,0 +1,28 @@
+// The one key queue of the program. Backends post keys into it (the terminal,
+// the race window, the simulator's key script); the console reads them out.
+#pragma once
+
+#include <cstdint>
+
+// A typed character or control code (Enter 13, Escape 27, ...).
+void postKey(uint8_t code);
+// An extended key (arrow, function key): read back as 0, then `scanCode`.
+void postExtendedKey(uint8_t scanCode);
+// Puts an Escape in front of every key already queued.
+void postEscapeFirst();
+
+// Whether a code (or the second code of an extended key) is waiting.
+bool keyQueued();
+// Takes the next code; only when keyQueued().
+uint8_t takeKey();
+// Drops the second code of an extended key if one is waiting.
+void dropPendingScanCode();
+
+// While capped, at most `keyBufferSize` keys are kept, like the PC's keyboard
+// buffer; further keys are dropped. Set around pauses by the console.
+constexpr int keyBufferSize = 15;
+void capKeyQueue(bool capped);
+// No limit at all (the simulator's queue).
+void unlimitKeyQueue();
+// Forgets every queued key (tests).
+void clearKeyQueue();

@@ -1,0 +1,1 @@
+// stroked font: to be written

@@ -1,0 +1,33 @@
+// The race's real numbers: held in the 6-byte real format between operations
+// (sign, 8-bit exponent, 40-bit significand), computed in 80-bit extended
+// precision. Storing an extended result rounds it to the nearest 6-byte value,
+// a half away from zero.
+#pragma once
+
+#include <cstdint>
+
+#include "race/extended.h"
+
+class Real48 {
+public:
+    constexpr Real48() = default;
+    // Rounds to the nearest 6-byte value, ties away from zero (0 below the smallest).
+    explicit Real48(Extended x);
+    static Real48 fromInt(int32_t v);
+
+    Extended ext() const;            // the exact value in extended precision
+    double toDouble() const { return value_; }  // exact: every 6-byte real is a double
+    // The six bytes as stored: exponent (bias 129, 0 for zero), then the
+    // significand low byte first, the sign in the top bit of the last byte.
+    void toBytes(uint8_t out[6]) const;
+
+    friend bool operator==(Real48 a, Real48 b) { return a.value_ == b.value_; }
+
+private:
+    double value_ = 0.0;
+};
+
+// A real turned into a pixel coordinate: nearest whole number, ties to even.
+int32_t roundToPixel(Extended x);
+// A reserve turned into a gauge mark: truncated toward zero.
+int32_t truncateToInt(Extended x);

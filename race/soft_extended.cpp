@@ -1,0 +1,1 @@
+// emulated extended precision: to be written

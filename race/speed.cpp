@@ -1,0 +1,2 @@
+#include "race/race.h"
+void updateSpeed(WormIndex) {}

@@ -1,0 +1,3 @@
+#include "race/race.h"
+void stepWorm(WormIndex) {}
+void markCrash(WormIndex) {}

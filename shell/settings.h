@@ -1,0 +1,24 @@
+// The user's settings and the shared key character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct GameSettings {
+    uint8_t turnStep;        // degrees per turn, 1 to 255
+    uint8_t baseSpeed;       // pace factor, 1 = fast; 0 allowed
+    uint16_t reserveRate;    // reserve recovery and spend divisor, never 0
+    uint8_t computerSkill;   // look-ahead reach and reliability, never 0
+    uint16_t shieldBudget;   // shielded steps per race
+    uint8_t wormColour[5];   // colour code of worm 1 to 4 (entry 0 unused)
+    std::string playerName[3];  // names of players 1 and 2, code page 437 (entry 0 unused)
+};
+extern GameSettings gameSettings;
+
+// The key the menu, the settings editor or the race steering read last.
+extern uint8_t lastKey;
+
+constexpr uint8_t keyEscape = 27;
+
+// The defaults at start-up.
+void setDefaultSettings();
