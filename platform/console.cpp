@@ -99,6 +99,8 @@ void waitMillis(uint16_t millis) {
     capKeyQueue(false);
 }
 
+void paceRacePass(uint32_t pass) { platform.beginRacePass(pass); }
+
 void endProgram(int status) {
     platform.showText();
     platform.exitProgram(status);

@@ -30,5 +30,9 @@ bool readNumber(int32_t& value);
 // Returns after `millis` milliseconds; keys typed meanwhile stay queued (up to 15).
 void waitMillis(uint16_t millis);
 
+// Called by the race at the start of every pass (1 = the first of the race):
+// keeps the race's pace, shows the surface, takes keys typed meanwhile.
+void paceRacePass(uint32_t pass);
+
 // Shows the text screen as it is, restores the machine and ends the program.
 [[noreturn]] void endProgram(int status);
