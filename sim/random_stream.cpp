@@ -1,1 +1,24 @@
-// to be written
+#include "sim/random_stream.h"
+
+#include <sstream>
+
+bool parseRandomStream(const std::string& text, RandomStream& stream, std::string& error) {
+    stream = {};
+    std::istringstream in(text);
+    std::string token;
+    while (in >> token) {
+        uint64_t value = 0;
+        bool valid = token.size() <= 10;
+        for (char ch : token) {
+            if (ch < '0' || ch > '9') valid = false;
+            if (valid) value = value * 10 + uint64_t(ch - '0');
+        }
+        if (!valid || value > 0xFFFFFFFFu) {
+            error = "random stream value " + std::to_string(stream.values.size() + 1) + " (\"" + token +
+                    "\") is not an unsigned decimal number below 2^32";
+            return false;
+        }
+        stream.values.push_back(uint32_t(value));
+    }
+    return true;
+}

@@ -1,1 +1,108 @@
-// to be written
+#include "sim/sim_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/key_queue.h"
+#include "race/worms.h"
+#include "sim/sim_output.h"
+
+namespace {
+
+SimOptions sim;
+std::string screens;   // screens.txt so far
+std::string colours;   // colours.txt so far
+int raceNumber = 0;    // races opened so far
+bool raceOpen = false;
+
+void writeFile(const std::string& name, const std::string& text) {
+    std::ofstream(sim.outFolder + "/" + name, std::ios::binary) << text;
+}
+
+// Ends the run: the last screen, the race that is open, then the status.
+[[noreturn]] void stop(int status) {
+    appendScreenSnapshot(screens, colours);
+    writeFile("screens.txt", screens);
+    writeFile("colours.txt", colours);
+    if (raceOpen) writeRaceFiles(sim.outFolder, raceNumber, "stopped");
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+[[noreturn]] void scriptError(const ScriptLine& line, const char* why) {
+    std::fprintf(stderr, "quirlzug-sim: key script line %d: %s\n", line.lineNumber, why);
+    std::exit(simScriptError);
+}
+
+void type(const ScriptLine& line) {
+    for (uint8_t code : line.keys) postKey(code);
+}
+
+void simShowText() {}
+void simRingBell() {}
+
+void simWaitForKey() {
+    appendScreenSnapshot(screens, colours);
+    if (sim.keys.next == sim.keys.lines.size()) stop(simKeysUsedUp);
+    const ScriptLine& line = sim.keys.lines[sim.keys.next];
+    if (line.beforePass) scriptError(line, "an \"@\" line is next while the program waits for a key outside a race");
+    ++sim.keys.next;
+    type(line);
+}
+
+void simPause(uint16_t) {}
+
+uint64_t simRandomSeed() { return sim.seed; }
+
+uint16_t simScriptedRandom(uint16_t n) {
+    if (sim.random.next == sim.random.values.size()) stop(simRandomUsedUp);
+    return uint16_t(sim.random.values[sim.random.next++] % n);
+}
+
+bool simOpenWindow() {
+    ++raceNumber;
+    raceOpen = true;
+    return true;
+}
+
+void simCloseWindow() {
+    writeRaceFiles(sim.outFolder, raceNumber, raceProgress.endedByEscape ? "escape" : "crashes");
+    raceOpen = false;
+    // "@" lines this race did not reach are dropped with it.
+    while (sim.keys.next < sim.keys.lines.size() && sim.keys.lines[sim.keys.next].beforePass) ++sim.keys.next;
+}
+
+void simBeginRacePass(uint32_t pass) {
+    if (pass > sim.maxPasses) {
+        raceProgress.passes = pass - 1;
+        stop(simPassLimit);
+    }
+    while (sim.keys.next < sim.keys.lines.size()) {
+        const ScriptLine& line = sim.keys.lines[sim.keys.next];
+        if (!line.beforePass || line.pass != pass) break;
+        type(line);
+        ++sim.keys.next;
+    }
+}
+
+[[noreturn]] void simExit(int status) { stop(status); }
+
+}  // namespace
+
+void useSimBackend(SimOptions options) {
+    sim = std::move(options);
+    unlimitKeyQueue();
+    platform.showText = simShowText;
+    platform.ringBell = simRingBell;
+    platform.waitForKey = simWaitForKey;
+    platform.pause = simPause;
+    platform.randomSeed = simRandomSeed;
+    platform.scriptedRandom = sim.scriptedRandom ? simScriptedRandom : nullptr;
+    platform.openWindow = simOpenWindow;
+    platform.closeWindow = simCloseWindow;
+    platform.beginRacePass = simBeginRacePass;
+    platform.exitProgram = simExit;
+}

@@ -1,0 +1,22 @@
+// The simulator's key script: lines of keys typed when the program waits for
+// a key, and "@P" lines typed before race pass P.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScriptLine {
+    int lineNumber;             // in the file, from 1
+    bool beforePass;            // an "@P" line
+    uint32_t pass;              // P of an "@P" line
+    std::vector<uint8_t> keys;  // code page 437 codes
+};
+
+struct KeyScript {
+    std::vector<ScriptLine> lines;  // empty and comment lines left out
+    size_t next;                    // the next line to type
+};
+
+// Parses the script text; false with `error` naming the line if it is malformed.
+bool parseKeyScript(const std::string& text, KeyScript& script, std::string& error);
