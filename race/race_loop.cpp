@@ -1,4 +1,113 @@
+// One race, from opening the graphics screen to closing it: the arena, the
+// start of the worms, the race passes, the winner and its announcement.
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/random.h"
 #include "race/race.h"
 #include "shell/settings.h"
-void setupRace() {}
-void runRace() { lastKey = ' '; }
+
+namespace {
+
+constexpr int white = 15;
+
+int gaugeCentre(WormIndex i) { return 70 + 150 * (i - 1); }
+
+bool allCrashed() {
+    for (WormIndex i = 1; i <= wormCount; ++i)
+        if (!worms[i].crashed) return false;
+    return true;
+}
+
+// One race pass; false once the race has ended.
+bool racePass() {
+    ++raceProgress.passes;
+    paceRacePass(raceProgress.passes);
+    readSteeringKeys();
+    steerComputers();
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        if (worms[i].crashed) continue;
+        updateSpeed(i);
+        stepWorm(i);
+    }
+    if (lastKey == keyEscape) {
+        raceProgress.endedByEscape = true;
+        return false;
+    }
+    return !allCrashed();
+}
+
+void findWinner() {
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        if (worms[i].distance > raceResult.bestDistance) {
+            raceResult.winner = uint8_t(i);
+            raceResult.bestDistance = worms[i].distance;
+        }
+    }
+}
+
+void announceWinner() {
+    settextstyle(TRIPLEX_FONT, HORIZ_DIR, 4);
+    const WormIndex winner = raceResult.winner;
+    if (winner == 0) return;
+    setcolor(wormColourOf(winner));
+    switch (winner) {
+    case 1: outtextxy(250, 200, gameSettings.playerName[1]); break;
+    case 2: outtextxy(250, 200, gameSettings.playerName[2]); break;
+    case 3: outtextxy(230, 200, "Computer 1"); break;
+    default: outtextxy(230, 200, "Computer 2"); break;
+    }
+}
+
+}  // namespace
+
+void setupRace() {
+    setcolor(white);
+    line(0, 20, 639, 20);
+    line(0, 21, 0, 479);
+    line(1, 479, 639, 479);
+    line(639, 21, 639, 479);
+    seedRandom();
+    raceResult.winner = 0;
+    raceResult.bestDistance = 0;
+    raceProgress.passes = 0;
+    raceProgress.endedByEscape = false;
+    const uint8_t step = gameSettings.turnStep;
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        Worm& w = worms[i];
+        w.crashed = false;
+        w.shieldOn = false;
+        w.shieldUsed = 0;
+        w.tick = 0;
+        w.distance = 0;
+        w.speedLevel = 10;
+        w.boostReserve = Real48::fromInt(0);
+        w.brakeReserve = Real48::fromInt(0);
+        putpixel(gaugeCentre(i), 16, white);
+        putpixel(gaugeCentre(i), 17, white);
+        w.posX = Real48::fromInt(20 + randomBelow(600));
+        w.posY = Real48::fromInt(40 + randomBelow(420));
+        putpixel(roundToPixel(w.posX.ext()), roundToPixel(w.posY.ext()), wormColourOf(i));
+        w.heading = uint16_t(randomBelow(uint16_t(360 / step)) * step);
+        updateDirection(i);
+    }
+    waitMillis(10000);
+}
+
+void runRace() {
+    int driver = DETECT;
+    int mode = 0;
+    initgraph(driver, mode, "");
+    setgraphmode(mode);
+    setupRace();
+    while (racePass()) {
+    }
+    if (!raceProgress.endedByEscape) {
+        findWinner();
+        announceWinner();
+        waitMillis(20000);
+    }
+    lastKey = ' ';
+    closegraph();
+}

@@ -1,7 +1,36 @@
-#include "race/race.h"
+// Keyboard steering of the two player worms: at most one waiting key per pass.
 #include "platform/console.h"
+#include "race/race.h"
 #include "shell/settings.h"
+
+namespace {
+
+// One player's keys, in the order they are tested.
+struct PlayerKeys {
+    uint8_t left, right, faster, slower, shield;
+};
+
+void steerPlayer(Worm& w, const PlayerKeys& keys) {
+    const uint8_t step = gameSettings.turnStep;
+    if (lastKey == keys.left) w.heading = uint16_t(w.heading - step);
+    if (lastKey == keys.right) w.heading = uint16_t(w.heading + step);
+    if (lastKey == keys.faster && w.speedLevel > 2) w.speedLevel = uint16_t(w.speedLevel - 2);
+    if (lastKey == keys.slower && w.speedLevel < 19) w.speedLevel = uint16_t(w.speedLevel + 2);
+    // Shield on blanks the key, so the shield-off test below no longer sees it.
+    if (lastKey == keys.shield && !w.shieldOn) {
+        w.shieldOn = true;
+        lastKey = ' ';
+    }
+    if (lastKey == keys.shield && w.shieldOn) w.shieldOn = false;
+}
+
+}  // namespace
+
 void readSteeringKeys() {
     lastKey = ' ';
-    if (keyWaiting()) lastKey = readKey();
+    if (!keyWaiting()) return;
+    lastKey = readKey();
+    steerPlayer(worms[1], PlayerKeys{'a', 'd', 'w', 'y', 's'});
+    steerPlayer(worms[2], PlayerKeys{'4', '6', '8', '2', '5'});
+    for (WormIndex i = 1; i <= wormCount; ++i) updateDirection(i);
 }
