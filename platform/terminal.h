@@ -1,18 +1,26 @@
-// The user's terminal as the game's text screen and keyboard.
+// The user's terminal as the game's text screen and keyboard. The terminal runs
+// in raw mode while the game runs; every way out (the farewell, Ctrl+C, SIGTERM,
+// SIGHUP, a crash) gives it back as it was, with the last screen left visible.
 #pragma once
 
-// Enters raw mode (no echo, no line buffering), hides nothing yet and installs
-// the handlers that restore the terminal on Ctrl+C, SIGTERM, SIGHUP and Ctrl+Z.
-// False if standard input is not a terminal.
+// Called once at start-up: enters raw mode (no echo, no line buffering, Ctrl+C
+// and Ctrl+Z as keys) and installs the handlers that restore the terminal on
+// signals. False if standard input is not a terminal.
 bool terminalStart();
-// Draws the text screen where it differs from what the terminal shows.
+// Called before every wait and at the end: draws the rows of the text screen
+// that differ from what the terminal shows and puts the cursor where the
+// screen's cursor is. The first call clears the terminal.
 void terminalShowText();
+// Called for character code 7: rings the terminal's bell.
 void terminalBell();
-// Waits up to `millis` (negative: no limit) for bytes from the terminal,
-// decodes them and posts the keys; returns at once when keys were posted.
+// Called while the game waits: waits up to `millis` (negative: no limit) for
+// bytes from the terminal, decodes them and posts the keys; returns once keys
+// were posted or the time is up. Ctrl+C ends the program at once, Ctrl+Z
+// suspends it (the screen is drawn anew on resume).
 void terminalReadKeys(int millis);
 // The file descriptor the terminal's keys come from (for waiting on several sources).
 int terminalInputFd();
-// Leaves the cursor below the text shown, resets colours, shows the cursor and
-// restores the terminal's modes. Safe to call more than once.
+// Called on the way out, after the last terminalShowText: leaves the cursor on
+// the line below the text shown, resets colours, shows the cursor and restores
+// the terminal's modes. Safe to call more than once.
 void terminalRestore();

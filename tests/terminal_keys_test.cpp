@@ -1,0 +1,131 @@
+// The terminal key decoder: what each key's bytes decode to, fed whole, byte
+// by byte and cut at every point, and what a timeout makes of a pending rest.
+#include "platform/terminal_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TerminalKey key(uint8_t code) { return {false, code}; }
+TerminalKey ext(uint8_t scan) { return {true, scan}; }
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::vector<TerminalKey> keys;  // after the bytes and a timeout
+};
+
+std::string describe(const std::vector<TerminalKey>& keys) {
+    std::string out;
+    for (const TerminalKey& k : keys) out += (k.extended ? "ext " : "") + std::to_string(k.code) + " ";
+    return out;
+}
+
+std::vector<TerminalKey> decodeInPieces(const std::string& bytes, size_t pieceSize) {
+    TerminalKeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    for (size_t at = 0; at < bytes.size(); at += pieceSize) decodeTerminalBytes(decoder, bytes.substr(at, pieceSize), keys);
+    flushTerminalKeys(decoder, keys);
+    return keys;
+}
+
+class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, WholeAndByteByByte) {
+    const DecodeCase& c = GetParam();
+    EXPECT_EQ(describe(decodeInPieces(c.bytes, c.bytes.size() + 1)), describe(c.keys)) << "whole";
+    EXPECT_EQ(describe(decodeInPieces(c.bytes, 1)), describe(c.keys)) << "byte by byte";
+}
+
+// Every cut into two reads gives the same keys as one read.
+TEST_P(DecodeTest, CutAnywhere) {
+    const DecodeCase& c = GetParam();
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+        TerminalKeyDecoder decoder;
+        std::vector<TerminalKey> keys;
+        decodeTerminalBytes(decoder, c.bytes.substr(0, cut), keys);
+        decodeTerminalBytes(decoder, c.bytes.substr(cut), keys);
+        flushTerminalKeys(decoder, keys);
+        EXPECT_EQ(describe(keys), describe(c.keys)) << "cut at " << cut;
+    }
+}
+
+const std::string esc = "\x1b";
+
+INSTANTIATE_TEST_SUITE_P(Keys, DecodeTest, testing::Values(
+    DecodeCase{"Printable", "aZ1 ~", {key('a'), key('Z'), key('1'), key(' '), key('~')}},
+    DecodeCase{"EnterAsCrOrLf", "\r\n", {key(13), key(13)}},
+    DecodeCase{"BackspaceAsDelOrBs", "\x7f\x08", {key(8), key(8)}},
+    DecodeCase{"Tab", "\t", {key(9)}},
+    DecodeCase{"ControlBytesAsCodes", "\x01\x03\x1a\x1c", {key(1), key(3), key(26), key(28)}},
+    DecodeCase{"NulDropped", std::string("a\0b", 3), {key('a'), key('b')}},
+    DecodeCase{"LoneEscape", esc, {key(27)}},
+    DecodeCase{"TwoEscapes", esc + esc, {key(27), key(27)}},
+    DecodeCase{"EscapeThenArrow", esc + esc + "[A", {key(27), ext(72)}},
+    DecodeCase{"CsiArrows", esc + "[A" + esc + "[B" + esc + "[C" + esc + "[D", {ext(72), ext(80), ext(77), ext(75)}},
+    DecodeCase{"CsiHomeEnd", esc + "[H" + esc + "[F", {ext(71), ext(79)}},
+    DecodeCase{"CsiTilde", esc + "[1~" + esc + "[2~" + esc + "[3~" + esc + "[4~" + esc + "[5~" + esc + "[6~" + esc + "[7~" + esc + "[8~",
+               {ext(71), ext(82), ext(83), ext(79), ext(73), ext(81), ext(71), ext(79)}},
+    DecodeCase{"CsiF1ToF5", esc + "[11~" + esc + "[12~" + esc + "[13~" + esc + "[14~" + esc + "[15~",
+               {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+    DecodeCase{"CsiF6ToF12", esc + "[17~" + esc + "[18~" + esc + "[19~" + esc + "[20~" + esc + "[21~" + esc + "[23~" + esc + "[24~",
+               {ext(64), ext(65), ext(66), ext(67), ext(68), ext(133), ext(134)}},
+    DecodeCase{"ModifiersIgnored", esc + "[1;5A" + esc + "[1;2H" + esc + "[3;5~" + esc + "[15;2~" + esc + "[1;3P",
+               {ext(72), ext(71), ext(83), ext(63), ext(59)}},
+    DecodeCase{"Ss3", esc + "OA" + esc + "OD" + esc + "OH" + esc + "OF" + esc + "OP" + esc + "OQ" + esc + "OR" + esc + "OS",
+               {ext(72), ext(75), ext(71), ext(79), ext(59), ext(60), ext(61), ext(62)}},
+    DecodeCase{"Ss3Keypad", esc + "Ot" + esc + "Ov" + esc + "Ox" + esc + "OM", {key('4'), key('6'), key('8'), key(13)}},
+    DecodeCase{"LinuxConsoleF1ToF5", esc + "[[A" + esc + "[[B" + esc + "[[C" + esc + "[[D" + esc + "[[E",
+               {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+    DecodeCase{"UnknownCsiDroppedWhole", "a" + esc + "[99~" + esc + "[Z" + esc + "[2J" + esc + "[?1;2c" + esc + "[<0;3;4M" + esc + "[[Zb",
+               {key('a'), key('b')}},
+    DecodeCase{"UnknownSs3Dropped", esc + "OZ" + "x", {key('x')}},
+    DecodeCase{"AltKeyDropped", esc + "x" + "y", {key('y')}},
+    DecodeCase{"BrokenSequenceResumes", esc + "[1" + esc + "[A", {ext(72)}},
+    DecodeCase{"Umlauts", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f\xc3\xa9",
+               {key(0x84), key(0x94), key(0x81), key(0x8E), key(0x99), key(0x9A), key(0xE1), key(0x82)}},
+    DecodeCase{"ThreeByteGlyphs", "\xe2\x96\x91\xe2\x82\xa7", {key(0xB0), key(0x9E)}},  // light shade, peseta
+    DecodeCase{"NotInCodePageDropped", "\xe2\x82\xac" "a\xf0\x9f\x98\x80" "b", {key('a'), key('b')}},  // euro, emoji
+    DecodeCase{"ControlGlyphsNotControls", "\xe2\x86\x90\xe2\x99\xa5\xe2\x99\xaa" "a", {key('a')}},  // left arrow, heart, note
+    DecodeCase{"MalformedUtf8Dropped", "\x80" "a\xc3" "b\xc0\xa1" "c", {key('a'), key('b'), key('c')}}),
+    [](const testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
+
+TEST(DecodePending, UnfinishedSequenceWaitsForTheRest) {
+    TerminalKeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decodeTerminalBytes(decoder, "a\x1b[1;5", keys);
+    EXPECT_EQ(describe(keys), describe({key('a')}));
+    EXPECT_EQ(decoder.pending, "\x1b[1;5");
+    decodeTerminalBytes(decoder, "D", keys);
+    EXPECT_EQ(describe(keys), describe({key('a'), ext(75)}));
+    EXPECT_TRUE(decoder.pending.empty());
+}
+
+TEST(DecodePending, TimeoutDropsPartialSequenceButKeepsLoneEscape) {
+    for (const std::string rest : {"\x1b[", "\x1bO", "\x1b[1;", "\xc3", "\xe2\x82"}) {
+        TerminalKeyDecoder decoder;
+        std::vector<TerminalKey> keys;
+        decodeTerminalBytes(decoder, rest, keys);
+        EXPECT_TRUE(keys.empty()) << rest;
+        flushTerminalKeys(decoder, keys);
+        EXPECT_TRUE(keys.empty()) << rest;
+        EXPECT_TRUE(decoder.pending.empty());
+        decodeTerminalBytes(decoder, "A", keys);  // the next byte starts afresh
+        EXPECT_EQ(describe(keys), describe({key('A')})) << rest;
+    }
+}
+
+TEST(DecodePending, EndlessSequenceIsDroppedNotHoarded) {
+    TerminalKeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decodeTerminalBytes(decoder, "\x1b[" + std::string(100, '1'), keys);
+    EXPECT_TRUE(decoder.pending.size() < 40);
+    decodeTerminalBytes(decoder, "~x", keys);
+    flushTerminalKeys(decoder, keys);
+    for (const TerminalKey& k : keys) EXPECT_FALSE(k.extended);
+}
+
+}  // namespace
