@@ -10,6 +10,7 @@ constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 
 constexpr int DETECT = 0;        // graphics driver: autodetect
+constexpr int VGA = 9;           // the driver autodetection finds
 constexpr int VGAHI = 2;         // 640 x 480, 16 colours
 constexpr int SOLID_FILL = 1;    // fill pattern
 constexpr int DEFAULT_FONT = 0;  // the built-in 8 x 8 font
@@ -40,8 +41,28 @@ void settextstyle(int font, int direction, int size);
 // Text left to right in the current colour, its top-left corner at (x, y).
 void outtextxy(int x, int y, std::string_view text);
 // The colour last drawn at (x, y); 15 off the screen.
-uint16_t getpixel(int x, int y);
-void putpixel(int x, int y, int colour);
+inline uint16_t getpixel(int x, int y);
+// Sets one pixel to the colour code's low eight bits mod 16; off the screen nothing.
+inline void putpixel(int x, int y, int colour);
 
 // The 16 colours as 0xRRGGBB.
 extern const uint32_t vgaPalette[16];
+
+// Any graphics call while the screen is not open: the error line on the text
+// screen, then the program ends with status 1.
+[[noreturn]] void graphicsNotInitialized();
+
+// The colour code as a pixel holds it.
+inline uint8_t pixelColour(int colour) { return uint8_t(uint8_t(colour) & 15); }
+
+// Collision and look-ahead call these millions of times a second: kept inline.
+inline uint16_t getpixel(int x, int y) {
+    if (!surface.open) graphicsNotInitialized();
+    if (unsigned(x) >= unsigned(screenWidth) || unsigned(y) >= unsigned(screenHeight)) return 15;
+    return surface.pixels[y][x];
+}
+
+inline void putpixel(int x, int y, int colour) {
+    if (!surface.open) graphicsNotInitialized();
+    if (unsigned(x) < unsigned(screenWidth) && unsigned(y) < unsigned(screenHeight)) surface.pixels[y][x] = pixelColour(colour);
+}
