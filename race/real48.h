@@ -11,11 +11,13 @@
 class Real48 {
 public:
     constexpr Real48() = default;
-    // Rounds to the nearest 6-byte value, ties away from zero (0 below the smallest).
+    // Rounds to the nearest 6-byte value, ties away from zero. A result below
+    // 2^-128 in magnitude, a zero of either sign and a NaN store as 0; beyond the
+    // largest value, (2 - 2^-39) * 2^126, it stores the largest value of its sign.
     explicit Real48(Extended x);
-    static Real48 fromInt(int32_t v);
+    static Real48 fromInt(int32_t v);  // exact
 
-    Extended ext() const;            // the exact value in extended precision
+    Extended ext() const { return Extended(value_); }  // the exact value in extended precision
     double toDouble() const { return value_; }  // exact: every 6-byte real is a double
     // The six bytes as stored: exponent (bias 129, 0 for zero), then the
     // significand low byte first, the sign in the top bit of the last byte.
@@ -24,10 +26,11 @@ public:
     friend bool operator==(Real48 a, Real48 b) { return a.value_ == b.value_; }
 
 private:
-    double value_ = 0.0;
+    double value_ = 0.0;  // a double with at most 40 significant bits, never -0
 };
 
-// A real turned into a pixel coordinate: nearest whole number, ties to even.
+// A real turned into a pixel coordinate: nearest whole number, ties to even
+// (saturated to the int32 range; NaN gives 0).
 int32_t roundToPixel(Extended x);
-// A reserve turned into a gauge mark: truncated toward zero.
+// A reserve turned into a gauge mark: truncated toward zero (saturated like roundToPixel).
 int32_t truncateToInt(Extended x);
