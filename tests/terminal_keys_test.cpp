@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// The decoder is built into the game executable only, not into the library
+// the tests link, so it is compiled in here.
+#include "platform/terminal_keys.cpp"
+
 #include <string>
 #include <vector>
 
@@ -53,7 +57,7 @@ TEST_P(DecodeTest, CutAnywhere) {
     }
 }
 
-const std::string esc = "\x1b";
+const std::string E = "\x1b";  // Escape
 
 INSTANTIATE_TEST_SUITE_P(Keys, DecodeTest, testing::Values(
     DecodeCase{"Printable", "aZ1 ~", {key('a'), key('Z'), key('1'), key(' '), key('~')}},
@@ -62,29 +66,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, DecodeTest, testing::Values(
     DecodeCase{"Tab", "\t", {key(9)}},
     DecodeCase{"ControlBytesAsCodes", "\x01\x03\x1a\x1c", {key(1), key(3), key(26), key(28)}},
     DecodeCase{"NulDropped", std::string("a\0b", 3), {key('a'), key('b')}},
-    DecodeCase{"LoneEscape", esc, {key(27)}},
-    DecodeCase{"TwoEscapes", esc + esc, {key(27), key(27)}},
-    DecodeCase{"EscapeThenArrow", esc + esc + "[A", {key(27), ext(72)}},
-    DecodeCase{"CsiArrows", esc + "[A" + esc + "[B" + esc + "[C" + esc + "[D", {ext(72), ext(80), ext(77), ext(75)}},
-    DecodeCase{"CsiHomeEnd", esc + "[H" + esc + "[F", {ext(71), ext(79)}},
-    DecodeCase{"CsiTilde", esc + "[1~" + esc + "[2~" + esc + "[3~" + esc + "[4~" + esc + "[5~" + esc + "[6~" + esc + "[7~" + esc + "[8~",
+    DecodeCase{"LoneEscape", E, {key(27)}},
+    DecodeCase{"TwoEscapes", E + E, {key(27), key(27)}},
+    DecodeCase{"EscapeThenArrow", E + E + "[A", {key(27), ext(72)}},
+    DecodeCase{"CsiArrows", E + "[A" + E + "[B" + E + "[C" + E + "[D", {ext(72), ext(80), ext(77), ext(75)}},
+    DecodeCase{"CsiHomeEnd", E + "[H" + E + "[F", {ext(71), ext(79)}},
+    DecodeCase{"CsiTilde", E + "[1~" + E + "[2~" + E + "[3~" + E + "[4~" + E + "[5~" + E + "[6~" + E + "[7~" + E + "[8~",
                {ext(71), ext(82), ext(83), ext(79), ext(73), ext(81), ext(71), ext(79)}},
-    DecodeCase{"CsiF1ToF5", esc + "[11~" + esc + "[12~" + esc + "[13~" + esc + "[14~" + esc + "[15~",
+    DecodeCase{"CsiF1ToF5", E + "[11~" + E + "[12~" + E + "[13~" + E + "[14~" + E + "[15~",
                {ext(59), ext(60), ext(61), ext(62), ext(63)}},
-    DecodeCase{"CsiF6ToF12", esc + "[17~" + esc + "[18~" + esc + "[19~" + esc + "[20~" + esc + "[21~" + esc + "[23~" + esc + "[24~",
+    DecodeCase{"CsiF6ToF12", E + "[17~" + E + "[18~" + E + "[19~" + E + "[20~" + E + "[21~" + E + "[23~" + E + "[24~",
                {ext(64), ext(65), ext(66), ext(67), ext(68), ext(133), ext(134)}},
-    DecodeCase{"ModifiersIgnored", esc + "[1;5A" + esc + "[1;2H" + esc + "[3;5~" + esc + "[15;2~" + esc + "[1;3P",
+    DecodeCase{"ModifiersIgnored", E + "[1;5A" + E + "[1;2H" + E + "[3;5~" + E + "[15;2~" + E + "[1;3P",
                {ext(72), ext(71), ext(83), ext(63), ext(59)}},
-    DecodeCase{"Ss3", esc + "OA" + esc + "OD" + esc + "OH" + esc + "OF" + esc + "OP" + esc + "OQ" + esc + "OR" + esc + "OS",
+    DecodeCase{"Ss3", E + "OA" + E + "OD" + E + "OH" + E + "OF" + E + "OP" + E + "OQ" + E + "OR" + E + "OS",
                {ext(72), ext(75), ext(71), ext(79), ext(59), ext(60), ext(61), ext(62)}},
-    DecodeCase{"Ss3Keypad", esc + "Ot" + esc + "Ov" + esc + "Ox" + esc + "OM", {key('4'), key('6'), key('8'), key(13)}},
-    DecodeCase{"LinuxConsoleF1ToF5", esc + "[[A" + esc + "[[B" + esc + "[[C" + esc + "[[D" + esc + "[[E",
+    DecodeCase{"Ss3Keypad", E + "Ot" + E + "Ov" + E + "Ox" + E + "OM", {key('4'), key('6'), key('8'), key(13)}},
+    DecodeCase{"LinuxConsoleF1ToF5", E + "[[A" + E + "[[B" + E + "[[C" + E + "[[D" + E + "[[E",
                {ext(59), ext(60), ext(61), ext(62), ext(63)}},
-    DecodeCase{"UnknownCsiDroppedWhole", "a" + esc + "[99~" + esc + "[Z" + esc + "[2J" + esc + "[?1;2c" + esc + "[<0;3;4M" + esc + "[[Zb",
+    DecodeCase{"UnknownCsiDroppedWhole", "a" + E + "[99~" + E + "[Z" + E + "[2J" + E + "[?1;2c" + E + "[<0;3;4M" + E + "[[Zb",
                {key('a'), key('b')}},
-    DecodeCase{"UnknownSs3Dropped", esc + "OZ" + "x", {key('x')}},
-    DecodeCase{"AltKeyDropped", esc + "x" + "y", {key('y')}},
-    DecodeCase{"BrokenSequenceResumes", esc + "[1" + esc + "[A", {ext(72)}},
+    DecodeCase{"UnknownSs3Dropped", E + "OZ" + "x", {key('x')}},
+    DecodeCase{"AltKeyDropped", E + "x" + "y", {key('y')}},
+    DecodeCase{"BrokenSequenceResumes", E + "[1" + E + "[A", {ext(72)}},
     DecodeCase{"Umlauts", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f\xc3\xa9",
                {key(0x84), key(0x94), key(0x81), key(0x8E), key(0x99), key(0x9A), key(0xE1), key(0x82)}},
     DecodeCase{"ThreeByteGlyphs", "\xe2\x96\x91\xe2\x82\xa7", {key(0xB0), key(0x9E)}},  // light shade, peseta
