@@ -127,10 +127,20 @@ void resumeRawMode() {
     redrawAll = 1;
 }
 
+// The signals whose handlers touch the terminal: none of them interrupts another.
+sigset_t terminalSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo : endSignals) sigaddset(&set, signo);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    return set;
+}
+
 void setHandler(int signo, void (*handler)(int), struct sigaction* previous = nullptr) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = terminalSignals();
     sigaction(signo, &action, previous);
 }
 
@@ -147,6 +157,8 @@ void setHandler(int signo, void (*handler)(int), struct sigaction* previous = nu
 
 // Ends the program at once with the terminal restored (Ctrl+C, SIGTERM, SIGHUP).
 [[noreturn]] void endAtOnce(int signo) {
+    const sigset_t blocked = terminalSignals();
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
     leaveRawMode();
     started = 0;
     dieOf(signo);
@@ -189,11 +201,7 @@ void onContinue(int) {
 struct SignalsBlocked {
     sigset_t before;
     SignalsBlocked() {
-        sigset_t all;
-        sigemptyset(&all);
-        for (int signo : endSignals) sigaddset(&all, signo);
-        sigaddset(&all, SIGTSTP);
-        sigaddset(&all, SIGCONT);
+        const sigset_t all = terminalSignals();
         sigprocmask(SIG_BLOCK, &all, &before);
     }
     ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &before, nullptr); }
