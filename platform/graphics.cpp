@@ -132,7 +132,7 @@ void graphicsNotInitialized() {
 void initgraph(int& driver, int& mode, const char*) {
     mode = VGAHI;
     surface.open = platform.openWindow == nullptr || platform.openWindow();
-    driver = surface.open ? VGA : -1;
+    driver = surface.open ? VGA : -1;  // negative: no graphics
     drawing.strokeFontTried = false;
     if (surface.open) resetDrawing();
 }

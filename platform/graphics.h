@@ -31,12 +31,17 @@ void initgraph(int& driver, int& mode, const char* path);
 void setgraphmode(int mode);
 // Closes the graphics screen; the text screen is back.
 void closegraph();
+// Colour of later lines and text.
 void setcolor(int colour);
 // Both end points and every pixel between them, in the current colour.
 void line(int x1, int y1, int x2, int y2);
+// Fill of later bars; every pattern fills solid.
 void setfillstyle(int pattern, int colour);
 // The rectangle with corners (left, top) and (right, bottom), filled, no outline.
 void bar(int left, int top, int right, int bottom);
+// Font and size (1 to 10) of later text; text runs left to right. The
+// triplex font file is read when that font is first chosen after initgraph;
+// if it cannot be read, triplex text comes in the built-in font at size 1.
 void settextstyle(int font, int direction, int size);
 // Text left to right in the current colour, its top-left corner at (x, y).
 void outtextxy(int x, int y, std::string_view text);
