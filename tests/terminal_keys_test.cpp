@@ -6,7 +6,6 @@
 
 // The decoder is built into the game executable only, not into the library
 // the tests link, so it is compiled in here.
-#include "platform/terminal_keys.cpp"
 
 #include <string>
 #include <vector>
