@@ -20,9 +20,10 @@ TEST(Random, CoversEveryValueOfTheRangesTheGameUses) {
     const auto saved = platform.scriptedRandom;
     platform.scriptedRandom = nullptr;
     seedGenerator(1);
-    for (uint16_t n : {1, 2, 5, 100, 360, 420, 600, 1920, 16320}) {
+    for (int range : {1, 2, 5, 100, 360, 420, 600, 1920, 16320}) {
+        const auto n = uint16_t(range);
         std::vector<int> seen(n);
-        for (int i = 0; i < 40 * n; ++i) {
+        for (int i = 0; i < 40 * int(n); ++i) {
             const uint16_t v = randomBelow(n);
             ASSERT_LT(v, n);
             ++seen[v];

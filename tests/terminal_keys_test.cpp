@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// The decoder is built into the game executable only, not into the library
-// the tests link, so it is compiled in here.
-
 #include <string>
 #include <vector>
 
