@@ -230,6 +230,8 @@ TEST_F(RaceLoop, RaceEndsWhenAllHaveCrashedAndTheMostStepsWin) {
     for (WormIndex i = 1; i <= wormCount; ++i) {
         EXPECT_TRUE(worms[i].crashed);
         EXPECT_EQ(worms[i].distance, distance[i - 1]) << "worm " << i;
+        // One speed update per pass up to the crash, none after it.
+        EXPECT_NEAR(worms[i].boostReserve.toDouble(), distance[i - 1] / 1400.0, 1e-9) << "worm " << i;
     }
     EXPECT_EQ(raceResult.winner, 4);
     EXPECT_EQ(raceResult.bestDistance, 219u);
