@@ -17,19 +17,22 @@ void drawGaugeColumn(WormIndex i, int32_t x, int32_t outward) {
     line(x + outward, 10, x + outward, 15);
 }
 
-// Clamps a reserve above 50 (drawing nothing), else redraws its gauge when its mark moved.
-// `side` is +1 for the boost gauge (growing right), -1 for the brake gauge.
-void updateGauge(WormIndex i, Real48& reserve, uint8_t lastMark, int32_t side) {
+// Clamps a reserve above 50 (drawing nothing), else redraws its gauge when its
+// mark moved; gives the mark to store. `side` is +1 for the boost gauge (growing
+// right), -1 for the brake gauge.
+int32_t updateGauge(WormIndex i, Real48& reserve, uint8_t lastMark, int32_t side) {
     const Extended full = Extended(50);
     if (reserve.ext() > full) {
         reserve = Real48(full);
-        return;
+        return 50;
     }
     const int32_t mark = truncateToInt(reserve.ext());
-    if (mark == int32_t(lastMark)) return;
-    const int32_t x0 = (i - 1) * 150 + 70;
-    const uint16_t x = uint16_t(x0 + side * mark);
-    drawGaugeColumn(i, x, side);
+    if (mark != int32_t(lastMark)) {
+        const int32_t x0 = (i - 1) * 150 + 70;
+        const uint16_t x = uint16_t(x0 + side * mark);
+        drawGaugeColumn(i, x, side);
+    }
+    return mark;
 }
 
 }  // namespace
@@ -57,8 +60,8 @@ void updateSpeed(WormIndex i) {
         w.boostReserve = Real48(w.boostReserve.ext() + recovery);
     }
 
-    updateGauge(i, w.boostReserve, w.lastBoostMark, +1);
-    updateGauge(i, w.brakeReserve, w.lastBrakeMark, -1);
-    w.lastBoostMark = uint8_t(truncateToInt(w.boostReserve.ext()));
-    w.lastBrakeMark = uint8_t(truncateToInt(w.brakeReserve.ext()));
+    const int32_t boostMark = updateGauge(i, w.boostReserve, w.lastBoostMark, +1);
+    const int32_t brakeMark = updateGauge(i, w.brakeReserve, w.lastBrakeMark, -1);
+    w.lastBoostMark = uint8_t(boostMark);
+    w.lastBrakeMark = uint8_t(brakeMark);
 }
