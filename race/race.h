@@ -5,6 +5,7 @@
 
 void runRace();                  // race_loop.cpp: one whole race, called by the main menu for "1"
 void setupRace();                // race_loop.cpp: border, marks, worm reset, start pixels, start pause
+bool runRacePass();              // race_loop.cpp: one race pass; false once the race has ended
 void updateDirection(WormIndex i);  // direction.cpp: normalise the heading, derive dirX and dirY
 void stepWorm(WormIndex i);      // worm_step.cpp: count the pass, step, collide, draw
 void markCrash(WormIndex i);     // worm_step.cpp: crashed, red box and "Crash!" in the status strip

@@ -20,8 +20,9 @@ bool allCrashed() {
     return true;
 }
 
-// One race pass; false once the race has ended.
-bool racePass() {
+}  // namespace
+
+bool runRacePass() {
     ++raceProgress.passes;
     paceRacePass(raceProgress.passes);
     readSteeringKeys();
@@ -37,6 +38,8 @@ bool racePass() {
     }
     return !allCrashed();
 }
+
+namespace {
 
 void findWinner() {
     for (WormIndex i = 1; i <= wormCount; ++i) {
@@ -101,7 +104,7 @@ void runRace() {
     initgraph(driver, mode, "");
     setgraphmode(mode);
     setupRace();
-    while (racePass()) {
+    while (runRacePass()) {
     }
     if (!raceProgress.endedByEscape) {
         findWinner();
