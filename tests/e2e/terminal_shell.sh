@@ -6,72 +6,7 @@
 # $1: the build folder, holding ./quirlzug.
 set -u
 
-build=$(cd "${1:?build folder}" && pwd)
-game="$build/quirlzug"
-work=$(mktemp -d)
-tm=(tmux -L "qz-$$" -f /dev/null)
-export LANG=C.UTF-8 LC_ALL=C.UTF-8  # capture-pane gives UTF-8 only under a UTF-8 locale
-
-cleanup() {
-    "${tm[@]}" kill-server 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    echo "--- the pane:"
-    "${tm[@]}" capture-pane -p -t qz 2>/dev/null
-    echo "---"
-    failures=$((failures + 1))
-}
-screen() { "${tm[@]}" capture-pane -p -t qz "$@"; }
-shows() { screen | grep -qF -- "$1"; }
-
-# Waits up to 10 s until the pane shows the text.
-waitFor() {
-    for _ in $(seq 100); do
-        shows "$1" && return 0
-        sleep 0.1
-    done
-    fail "the pane never showed \"$1\""
-    return 1
-}
-
-# Waits up to 10 s until the file exists.
-waitForFile() {
-    for _ in $(seq 100); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$1 never written (the game did not end)"
-    return 1
-}
-
-# Starts the game in a fresh 100 x 30 pane; the pane stays after it ends.
-startGame() {
-    "${tm[@]}" kill-session -t qz 2>/dev/null
-    rm -f "$work"/before "$work"/after "$work"/exit
-    cat > "$work/run.sh" <<EOF
-cd "$work"
-stty -g > before
-"$game"
-echo "EXIT=\$?" > exit
-stty -g > after
-exec sleep 600
-EOF
-    "${tm[@]}" new-session -d -x 100 -y 30 -s qz "sh $work/run.sh"
-    waitFor "Starte Spiel"
-}
-
-expectEndedWith() {
-    waitForFile "$work/after" || return
-    [ "$(cat "$work/exit")" = "EXIT=$1" ] || fail "exit: $(cat "$work/exit"), wanted status $1"
-    cmp -s "$work/before" "$work/after" || fail "terminal modes not restored: $(cat "$work/before") became $(cat "$work/after")"
-}
-
-cursorRow() { "${tm[@]}" display -p -t qz '#{cursor_y}'; }
+. "$(dirname "$0")/tmux_lib.bash" "$1"
 
 # --- Menu, settings, Escape, farewell.
 startGame
@@ -119,8 +54,4 @@ status=$?
 [ "$(wc -l < "$work/err")" = 1 ] || fail "without a terminal: stderr was: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "without a terminal: wrote to stdout: $(cat "$work/out")"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "terminal shell: all checks passed"
+finish "terminal shell"
