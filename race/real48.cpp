@@ -11,7 +11,7 @@ constexpr double largest = 0x1.fffffffffep126;  // (2 - 2^-39) * 2^126
 
 #if LDBL_MANT_DIG == 64
 // The fields of an x87 extended value as they lie in memory (little-endian).
-SoftExtended fieldsOf(long double x) {
+[[maybe_unused]] SoftExtended fieldsOf(long double x) {
     unsigned char raw[sizeof x];
     std::memcpy(raw, &x, sizeof x);
     SoftExtended f;
