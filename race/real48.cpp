@@ -19,7 +19,7 @@ constexpr double largest = 0x1.fffffffffep126;  // (2 - 2^-39) * 2^126
     const uint16_t signExponent = uint16_t(raw[8] | raw[9] << 8);
     f.negative = (signExponent >> 15) != 0;
     const int32_t biased = signExponent & 0x7fff;
-    f.exponent = biased == 0x7fff ? SoftExtended::specialExponent
+    f.exponent = biased == 0x7fff ? SoftExtended::nonFiniteExponent
                  : biased == 0    ? SoftExtended::minExponent
                                   : biased - 16383;
     return f;
@@ -28,7 +28,7 @@ constexpr double largest = 0x1.fffffffffep126;  // (2 - 2^-39) * 2^126
 
 [[maybe_unused]] SoftExtended fieldsOf(const SoftExtended& x) { return x; }
 
-bool isNaN(const SoftExtended& f) { return f.exponent == SoftExtended::specialExponent && f.significand != topBit; }
+bool isNaN(const SoftExtended& f) { return f.exponent == SoftExtended::nonFiniteExponent && f.significand != topBit; }
 
 // A magnitude with its sign, limited to the int32 range.
 int32_t saturated(bool negative, uint64_t magnitude) {
@@ -40,7 +40,7 @@ int32_t saturated(bool negative, uint64_t magnitude) {
 
 Real48::Real48(Extended x) {
     const SoftExtended f = fieldsOf(x);
-    if (f.exponent == SoftExtended::specialExponent) {
+    if (f.exponent == SoftExtended::nonFiniteExponent) {
         if (!isNaN(f)) value_ = f.negative ? -largest : largest;
         return;
     }

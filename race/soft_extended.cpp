@@ -15,10 +15,10 @@ using Soft = SoftExtended;
 constexpr uint64_t topBit = uint64_t(1) << 63;
 constexpr uint64_t quietBit = topBit >> 1;
 
-bool isSpecial(const Soft& x) { return x.exponent == Soft::specialExponent; }
-bool isNaN(const Soft& x) { return isSpecial(x) && x.significand != topBit; }
-bool isInf(const Soft& x) { return isSpecial(x) && x.significand == topBit; }
-bool isZero(const Soft& x) { return !isSpecial(x) && x.significand == 0; }
+bool isNonFinite(const Soft& x) { return x.exponent == Soft::nonFiniteExponent; }
+bool isNaN(const Soft& x) { return isNonFinite(x) && x.significand != topBit; }
+bool isInf(const Soft& x) { return isNonFinite(x) && x.significand == topBit; }
+bool isZero(const Soft& x) { return !isNonFinite(x) && x.significand == 0; }
 
 Soft make(bool negative, int32_t exponent, uint64_t significand) {
     Soft r;
@@ -29,8 +29,8 @@ Soft make(bool negative, int32_t exponent, uint64_t significand) {
 }
 
 Soft zero(bool negative) { return make(negative, 0, 0); }
-Soft infinity(bool negative) { return make(negative, Soft::specialExponent, topBit); }
-Soft defaultNaN() { return make(true, Soft::specialExponent, topBit | quietBit); }
+Soft infinity(bool negative) { return make(negative, Soft::nonFiniteExponent, topBit); }
+Soft defaultNaN() { return make(true, Soft::nonFiniteExponent, topBit | quietBit); }
 
 Soft propagatedNaN(Soft a, Soft b) {
     Soft n = isNaN(a) ? a : b;
@@ -120,7 +120,7 @@ SoftExtended::SoftExtended(double v) {
     const int32_t biased = int32_t((bits >> 52) & 0x7ff);
     const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
     if (biased == 0x7ff) {
-        exponent = specialExponent;
+        exponent = nonFiniteExponent;
         significand = fraction == 0 ? topBit : topBit | quietBit | (fraction << 11);
     } else if (biased == 0) {
         if (fraction == 0) return;

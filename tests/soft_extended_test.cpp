@@ -28,7 +28,7 @@ void PrintTo(const Bits& b, std::ostream* os) {
 }
 
 Bits bitsOf(const SoftExtended& x) {
-    int32_t biased = x.exponent == SoftExtended::specialExponent ? 0x7fff
+    int32_t biased = x.exponent == SoftExtended::nonFiniteExponent ? 0x7fff
                      : (x.significand >> 63) != 0                 ? x.exponent + 16383
                                                                   : 0;
     return {uint16_t((x.negative ? 0x8000 : 0) | biased), x.significand};
@@ -38,7 +38,7 @@ SoftExtended fromBits(Bits b) {
     SoftExtended x;
     x.negative = (b.signExponent & 0x8000) != 0;
     const int32_t biased = b.signExponent & 0x7fff;
-    x.exponent = biased == 0x7fff ? SoftExtended::specialExponent
+    x.exponent = biased == 0x7fff ? SoftExtended::nonFiniteExponent
                  : biased == 0    ? SoftExtended::minExponent
                                   : biased - 16383;
     x.significand = b.significand;
@@ -46,7 +46,7 @@ SoftExtended fromBits(Bits b) {
 }
 
 bool isNaN(const SoftExtended& x) {
-    return x.exponent == SoftExtended::specialExponent && x.significand != uint64_t(1) << 63;
+    return x.exponent == SoftExtended::nonFiniteExponent && x.significand != uint64_t(1) << 63;
 }
 
 // Results of the machine-independent table below, as the x87 gives them.
