@@ -2,72 +2,31 @@
 // order of their random draws.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <deque>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "race/race.h"
-#include "shell/settings.h"
+#include "race_fixture.h"
 
 namespace {
-
-std::deque<uint16_t> randomValues;   // the values the next draws give; 0 once used up
-std::vector<uint16_t> randomRanges;  // the range of every draw made
-
-uint16_t scriptedRandom(uint16_t n) {
-    randomRanges.push_back(n);
-    if (randomValues.empty()) return 0;
-    const uint16_t v = randomValues.front();
-    randomValues.pop_front();
-    return v;
-}
 
 constexpr uint8_t trail = 7;
 constexpr uint16_t wanderRange = 64 * 30;
 
-class ComputerSteering : public ::testing::Test {
+class ComputerSteering : public RaceTest {
 protected:
     void SetUp() override {
-        saved_ = platform;
-        platform.openWindow = [] { return true; };
-        platform.closeWindow = [] {};
-        platform.showText = [] {};
-        platform.exitProgram = [](int) { std::abort(); };
-        platform.scriptedRandom = scriptedRandom;
-        randomValues.clear();
-        randomRanges.clear();
-        setDefaultSettings();
-        int driver = DETECT, mode = 0;
-        initgraph(driver, mode, "");
-        setgraphmode(mode);
-        for (WormIndex i = 1; i <= wormCount; ++i) worms[i] = Worm{};
+        RaceTest::SetUp();
+        useScriptedRandom();
+        openScreen();
         place(3, 300, 240, 90);
         place(4, 300, 400, 90);
     }
-    void TearDown() override {
-        closegraph();
-        platform = saved_;
-    }
 
-    static void place(WormIndex i, int x, int y, uint16_t heading) {
-        Worm& w = worms[i];
-        w.posX = Real48::fromInt(x);
-        w.posY = Real48::fromInt(y);
-        w.heading = heading;
-        w.speedLevel = 10;
-        updateDirection(i);
-    }
     static void bothPlayersCrashed() { worms[1].crashed = worms[2].crashed = true; }
     static int drawsOfRange(uint16_t n) {
         int count = 0;
         for (uint16_t r : randomRanges) count += r == n;
         return count;
     }
-
-private:
-    PlatformBackend saved_{};
 };
 
 struct ReachCase {

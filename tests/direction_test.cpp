@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "race/race.h"
+#include "race_fixture.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ void expectFortyFifths(Real48 component, int fortyFifths, const char* what, int 
 
 Worm& withHeading(uint16_t heading) {
     worms[1] = Worm{};
-    worms[1].heading = heading;
-    updateDirection(1);
+    turnTo(1, heading);
     return worms[1];
 }
 

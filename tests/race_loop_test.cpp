@@ -3,20 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/graphics.h"
 #include "platform/key_queue.h"
-#include "race/race.h"
-#include "shell/settings.h"
+#include "race_fixture.h"
 
 namespace {
 
-std::deque<uint16_t> randomValues;   // the values the next draws give; 0 once used up
-std::vector<uint16_t> randomRanges;  // the range of every draw made
 std::vector<uint16_t> pauses;        // every waitMillis
 std::map<uint32_t, uint8_t> keyAtPass;  // a key typed as that pass begins
 constexpr uint32_t passGuard = 5000;    // a race still running then is ended by Escape
@@ -40,57 +34,33 @@ void recordPause(uint16_t millis) {
     if (millis == 20000) snapshot(endPauseScreen);
 }
 
-uint16_t scriptedRandom(uint16_t n) {
-    randomRanges.push_back(n);
-    if (randomValues.empty()) return 0;
-    const uint16_t v = randomValues.front();
-    randomValues.pop_front();
-    return v;
-}
-
 void beginRacePass(uint32_t pass) {
     if (auto key = keyAtPass.find(pass); key != keyAtPass.end()) postKey(key->second);
     if (pass == passGuard) postKey(keyEscape);
 }
 
-constexpr uint8_t black = 0;
-constexpr uint8_t white = 15;
-
-class RaceLoop : public ::testing::Test {
+class RaceLoop : public RaceTest {
 protected:
     void SetUp() override {
-        saved_ = platform;
-        platform.showText = [] {};
+        RaceTest::SetUp();
+        useScriptedRandom();
         platform.ringBell = [] {};
         platform.waitForKey = [] { std::abort(); };
         platform.pause = recordPause;
         platform.randomSeed = [] { return uint64_t(1); };
-        platform.scriptedRandom = scriptedRandom;
-        platform.openWindow = [] { return true; };
         platform.closeWindow = [] { snapshot(closingScreen); };
         platform.beginRacePass = beginRacePass;
-        platform.exitProgram = [](int) { std::abort(); };
-        randomValues.clear();
-        randomRanges.clear();
         pauses.clear();
         keyAtPass.clear();
         endPauseScreen.clear();
         closingScreen.clear();
         clearKeyQueue();
-        setDefaultSettings();
-        for (WormIndex i = 1; i <= wormCount; ++i) worms[i] = Worm{};
     }
     void TearDown() override {
-        if (surface.open) closegraph();
+        RaceTest::TearDown();
         clearKeyQueue();
-        platform = saved_;
     }
 
-    static void openScreen() {
-        int driver = DETECT, mode = 0;
-        initgraph(driver, mode, "");
-        setgraphmode(mode);
-    }
     static int pixelsOfColour(uint8_t colour, int left, int top, int right, int bottom) {
         std::vector<uint8_t> screen;
         snapshot(screen);
@@ -112,9 +82,6 @@ protected:
         gameSettings.baseSpeed = 0;
         randomValues = {80, 2, 0, 80, 1, 0, 80, 0, 2, 81, 0, 3};
     }
-
-private:
-    PlatformBackend saved_{};
 };
 
 TEST_F(RaceLoop, SetupDrawsBorderMarksAndStartPixels) {

@@ -1,40 +1,18 @@
 // Speed levels, reserves and the two reserve gauges.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "race/race.h"
-#include "shell/settings.h"
+#include "race_fixture.h"
 
 namespace {
 
-constexpr uint8_t black = 0;
-constexpr uint8_t grey = 7;
-
 Real48 real(double v) { return Real48(Extended(v)); }
 
-class Speed : public ::testing::Test {
+class Speed : public RaceTest {
 protected:
     void SetUp() override {
-        saved_ = platform;
-        platform.openWindow = [] { return true; };
-        platform.closeWindow = [] {};
-        platform.showText = [] {};
-        platform.exitProgram = [](int) { std::abort(); };
-        setDefaultSettings();
-        int driver = DETECT, mode = 0;
-        initgraph(driver, mode, "");
-        setgraphmode(mode);
-        for (WormIndex i = 1; i <= wormCount; ++i) {
-            worms[i] = Worm{};
-            worms[i].speedLevel = 10;
-        }
-    }
-    void TearDown() override {
-        closegraph();
-        platform = saved_;
+        RaceTest::SetUp();
+        openScreen();
+        for (WormIndex i = 1; i <= wormCount; ++i) worms[i].speedLevel = 10;
     }
 
     static int centre(WormIndex i) { return (i - 1) * 150 + 70; }
@@ -48,9 +26,6 @@ protected:
             if (getpixel(x, y) != colour) return false;
         return getpixel(x, 9) == black && getpixel(x, 16) == black;
     }
-
-private:
-    PlatformBackend saved_{};
 };
 
 struct PaceCase {

@@ -3,8 +3,7 @@
 
 #include "platform/console.h"
 #include "platform/key_queue.h"
-#include "race/race.h"
-#include "shell/settings.h"
+#include "race_fixture.h"
 
 namespace {
 
@@ -21,18 +20,15 @@ protected:
     void SetUp() override {
         setDefaultSettings();
         clearKeyQueue();
-        for (WormIndex i = 1; i <= wormCount; ++i) {
-            worms[i] = Worm{};
-            set(i, untouched);
-        }
+        resetWorms();
+        for (WormIndex i = 1; i <= wormCount; ++i) set(i, untouched);
     }
     void TearDown() override { clearKeyQueue(); }
 
     static void set(WormIndex i, PlayerState s) {
-        worms[i].heading = s.heading;
         worms[i].speedLevel = s.speedLevel;
         worms[i].shieldOn = s.shieldOn;
-        updateDirection(i);
+        turnTo(i, s.heading);
     }
     static void expectState(WormIndex i, PlayerState s) {
         EXPECT_EQ(worms[i].heading, s.heading) << "worm " << i;

@@ -1,55 +1,23 @@
 // The worm step: pace, movement, collision, shield and the crash box.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "platform/backend.h"
-#include "platform/graphics.h"
-#include "race/race.h"
-#include "shell/settings.h"
+#include "race_fixture.h"
 
 namespace {
 
-constexpr uint8_t black = 0;
-constexpr uint8_t red = 4;
-constexpr uint8_t white = 15;
-
-class WormStep : public ::testing::Test {
+class WormStep : public RaceTest {
 protected:
     void SetUp() override {
-        saved_ = platform;
-        platform.openWindow = [] { return true; };
-        platform.closeWindow = [] {};
-        platform.showText = [] {};
-        platform.exitProgram = [](int) { std::abort(); };
-        setDefaultSettings();
-        int driver = DETECT, mode = 0;
-        initgraph(driver, mode, "");
-        setgraphmode(mode);
-        for (WormIndex i = 1; i <= wormCount; ++i) worms[i] = Worm{};
+        RaceTest::SetUp();
+        openScreen();
         place(1, 320, 240, 90);
     }
-    void TearDown() override {
-        closegraph();
-        platform = saved_;
-    }
 
-    static void place(WormIndex i, int x, int y, uint16_t heading) {
-        Worm& w = worms[i];
-        w.posX = Real48::fromInt(x);
-        w.posY = Real48::fromInt(y);
-        w.heading = heading;
-        w.speedLevel = 10;
-        updateDirection(i);
-    }
     // A baseSpeed of 0 steps on every pass.
     static void stepNow(WormIndex i) {
         gameSettings.baseSpeed = 0;
         stepWorm(i);
     }
-
-private:
-    PlatformBackend saved_{};
 };
 
 struct PaceCase {
