@@ -40,6 +40,7 @@ bench: build
 	./scripts/install-deps.sh test
 	cmake --build $(BUILD) -j $(JOBS) --target quirlzug-bench
 	./$(BUILD)/quirlzug-bench
+	bash bench/paced_race_cpu.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(SOFT_BUILD)
