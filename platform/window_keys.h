@@ -1,0 +1,81 @@
+// What the keys typed in the race window give: the same codes as the
+// terminal's. Printable characters come from SDL's text input (as typed, in
+// the keyboard's layout) and are converted to code page 437; the other keys
+// come from key presses. Keypad digits count as digits whether Num Lock is on
+// or not: they are taken from the key press, and the text input that Num Lock
+// adds right after it is dropped. Pure: the window feeds in SDL's key events.
+#pragma once
+
+#include <SDL2/SDL_keycode.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/terminal_keys.h"
+
+struct WindowKeyReader {
+    char keypadText;  // the digit the last key press was a keypad key for; 0 after any other
+};
+
+// A key press or its repeat, with SDL's keycode and modifiers: appends the
+// keys it gives. Returns true for the full-screen switch (Alt+Enter, F11),
+// which gives no key.
+inline bool readWindowKeyPress(WindowKeyReader& reader, int32_t keycode, uint16_t modifiers,
+                               std::vector<TerminalKey>& keys) {
+    reader.keypadText = 0;
+    const auto plain = [&](uint8_t code) { keys.push_back({false, code}); };
+    const auto extended = [&](uint8_t code) { keys.push_back({true, code}); };
+    if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) {
+        reader.keypadText = char('1' + (keycode - SDLK_KP_1));
+        plain(uint8_t(reader.keypadText));
+        return false;
+    }
+    if (keycode >= SDLK_F1 && keycode <= SDLK_F10) {
+        extended(uint8_t(scanCode::f1 + (keycode - SDLK_F1)));
+        return false;
+    }
+    switch (keycode) {
+        case SDLK_KP_0:
+            reader.keypadText = '0';
+            plain('0');
+            return false;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if ((modifiers & KMOD_ALT) != 0) return true;
+            plain(13);
+            return false;
+        case SDLK_F11: return true;
+        case SDLK_ESCAPE: plain(27); return false;
+        case SDLK_BACKSPACE: plain(8); return false;
+        case SDLK_TAB: plain(9); return false;
+        case SDLK_UP: extended(scanCode::up); return false;
+        case SDLK_DOWN: extended(scanCode::down); return false;
+        case SDLK_LEFT: extended(scanCode::left); return false;
+        case SDLK_RIGHT: extended(scanCode::right); return false;
+        case SDLK_HOME: extended(scanCode::home); return false;
+        case SDLK_END: extended(scanCode::end); return false;
+        case SDLK_PAGEUP: extended(scanCode::pageUp); return false;
+        case SDLK_PAGEDOWN: extended(scanCode::pageDown); return false;
+        case SDLK_INSERT: extended(scanCode::insert); return false;
+        case SDLK_DELETE: extended(scanCode::del); return false;
+        case SDLK_F12: extended(scanCode::f12); return false;
+        default: return false;
+    }
+}
+
+// A text input (UTF-8): appends each character code page 437 has; others are dropped.
+inline void readWindowText(WindowKeyReader& reader, std::string_view utf8, std::vector<TerminalKey>& keys) {
+    const char keypadText = reader.keypadText;
+    reader.keypadText = 0;
+    if (keypadText != 0 && utf8.size() == 1 && utf8[0] == keypadText) return;
+    std::string code;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length = 1;
+        while (i + length < utf8.size() && (uint8_t(utf8[i + length]) & 0xC0) == 0x80) ++length;
+        if (utf8ToCp437(utf8.substr(i, length), code) && code.size() == 1) keys.push_back({false, uint8_t(code[0])});
+        i += length;
+    }
+}

@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# The race window on a virtual X display (Xvfb, no window manager): its title
+# and size, the border and the palette's exact colours on the screen, the
+# picture kept 4:3 with black bars when resized, keys typed in it (Num Lock
+# off and on, repeats, full-screen switch), closing it by the close button's
+# message; without a display it cannot open. Also measures the processor time
+# of an idle and of a busy window. Leaves a screenshot in /tmp/window-shot.png.
+# $1: the build folder, holding tests/quirlzug-window-probe.
+set -u
+
+build=$(cd "${1:?build folder}" && pwd)
+probe="$build/tests/quirlzug-window-probe"
+work=$(mktemp -d)
+xvfbPid=""
+probePid=""
+
+cleanup() {
+    [ -n "$probePid" ] && kill "$probePid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+for tool in Xvfb xdpyinfo xdotool import convert; do
+    command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+
+# --- Without a display the window cannot open.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$probe" 1 > "$work/out" 2> "$work/err"
+status=$?
+[ "$status" = 1 ] || fail "without a display: status $status, wanted 1"
+[ "$(cat "$work/out")" = "no window" ] || fail "without a display the probe printed: $(cat "$work/out")"
+[ -s "$work/err" ] && fail "without a display something was written to stderr: $(cat "$work/err")"
+
+# --- A virtual display of its own: 1600 x 1200 fits the picture twice.
+display=""
+for n in $(seq 0 40); do
+    candidate=$((100 + ($$ + n) % 800))
+    [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
+    Xvfb ":$candidate" -screen 0 1600x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfbPid=$!
+    for _ in $(seq 50); do
+        DISPLAY=":$candidate" xdpyinfo > /dev/null 2>&1 && { display=":$candidate"; break; }
+        kill -0 "$xvfbPid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$display" ] && break
+    kill "$xvfbPid" 2>/dev/null
+    xvfbPid=""
+done
+[ -n "$display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY="$display"
+
+# Sends WM_DELETE_WINDOW, as a window manager does for the close button.
+closer="$work/close-window"
+cat > "$work/close-window.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+    Display* display = XOpenDisplay(NULL);
+    if (display == NULL || argc < 2) return 1;
+    Window window = (Window)strtoul(argv[1], NULL, 0);
+    XEvent event = {0};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
+}
+EOF
+${CC:-cc} -o "$closer" "$work/close-window.c" -lX11 2> "$work/cc.log" || closer=""
+
+# Starts the probe for $1 seconds (more arguments are passed on) and waits for its window.
+window=""
+startProbe() {
+    "$probe" "$@" > "$work/out" 2> "$work/err" &
+    probePid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
+        [ -n "$window" ] && grep -qx open "$work/out" && return 0
+        sleep 0.1
+    done
+    fail "the probe's window did not appear: $(cat "$work/out" "$work/err")"
+    return 1
+}
+
+# The window's place and the picture's scale and offset inside it.
+geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    winX=$X winY=$Y winW=$WIDTH winH=$HEIGHT
+    scale=$((winW / 640 < winH / 480 ? winW / 640 : winH / 480))
+    picX=$((winX + (winW - 640 * scale) / 2))
+    picY=$((winY + (winH - 480 * scale) / 2))
+}
+
+# Takes a screenshot of the whole display as raw RGB bytes.
+shoot() {
+    sleep 0.3  # two frames or more: whatever was drawn is presented
+    import -window root "$work/shot.png" || fail "no screenshot"
+    convert "$work/shot.png" -depth 8 "rgb:$work/shot.rgb" || fail "screenshot not converted"
+}
+
+# The colour on the display at (x, y), as RRGGBB.
+screenAt() { od -An -tx1 -v -j $((($2 * 1600 + $1) * 3)) -N3 "$work/shot.rgb" | tr -d ' \n' | tr a-f A-F; }
+
+# Every display pixel of surface pixel (x, y) has colour $3.
+expectPixel() {
+    local dx dy got
+    for ((dy = 0; dy < scale; dy++)); do
+        for ((dx = 0; dx < scale; dx++)); do
+            got=$(screenAt $((picX + $1 * scale + dx)) $((picY + $2 * scale + dy)))
+            [ "$got" = "$3" ] || { fail "$4: pixel ($1, $2) shows $got, wanted $3 (scale $scale)"; return; }
+        done
+    done
+}
+
+# Display pixel (x, y) relative to the window is black: the bars around the picture.
+expectBlackAt() {
+    local got
+    got=$(screenAt $((winX + $1)) $((winY + $2)))
+    [ "$got" = 000000 ] || fail "$3: window pixel ($1, $2) shows $got, wanted black"
+}
+
+palette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA 555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF)
+
+# The probe's test picture: the border, one bar of each colour, single pixels.
+expectPicture() {
+    local x y c
+    for x in 0 1 2 320 637 638 639; do expectPixel $x 20 FFFFFF "$1, top border"; done
+    for y in 21 22 250 478 479; do
+        expectPixel 0 $y FFFFFF "$1, left border"
+        expectPixel 639 $y FFFFFF "$1, right border"
+    done
+    for x in 1 2 320 638; do expectPixel $x 479 FFFFFF "$1, bottom border"; done
+    for x in 0 320 639; do expectPixel $x 19 000000 "$1, status strip"; done
+    expectPixel 1 21 000000 "$1, inside the corner"
+    expectPixel 638 478 55FF55 "$1, light green in the far corner"
+    for c in $(seq 0 15); do
+        expectPixel $((40 + c * 35)) 100 "${palette[c]}" "$1, bar of colour $c"
+        expectPixel $((40 + c * 35 + 29)) 139 "${palette[c]}" "$1, bar of colour $c"
+    done
+    expectPixel 100 300 FFFF55 "$1, yellow pixel"
+    expectPixel 101 300 5555FF "$1, light blue pixel"
+    expectPixel 100 301 AA0000 "$1, red pixel"
+    expectPixel 99 300 000000 "$1, beside the yellow pixel"
+    expectPixel 320 240 FF5555 "$1, light red pixel"
+}
+
+# The probe's output lines after "open", up to $1 lines, as one line.
+keysPrinted() { sed -n '/^open$/,$p' "$work/out" | sed '1d' | grep -v -x -e closed -e done | tr '\n' ' '; }
+
+# Waits up to 5 s until the probe has printed the codes $1 (one string, spaces between).
+expectKeys() {
+    for _ in $(seq 50); do
+        [ "$(keysPrinted)" = "$1 " ] && return 0
+        sleep 0.1
+    done
+    fail "$2: keys printed: $(keysPrinted), wanted: $1"
+}
+
+# Waits up to $1 seconds for the probe to end; its status in probeStatus.
+waitProbe() {
+    probeStatus=""
+    for _ in $(seq $(($1 * 10))); do
+        kill -0 "$probePid" 2>/dev/null || { wait "$probePid"; probeStatus=$?; probePid=""; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Processor time of the probe so far, in milliseconds.
+cpuMillis() {
+    local fields
+    read -r -a fields < <(sed 's/.*) //' "/proc/$probePid/stat")
+    echo $(((fields[11] + fields[12]) * 1000 / $(getconf CLK_TCK)))
+}
+
+# --- The window: title, size, picture.
+if startProbe 60; then
+    [ "$(xdotool getwindowname "$window")" = "Quirlzug 360°" ] || fail "title: $(xdotool getwindowname "$window")"
+    geometry
+    [ "${winW}x$winH" = 1280x960 ] || fail "window ${winW}x$winH on a 1600 x 1200 display, wanted 1280x960 (scale 2)"
+    shoot
+    cp "$work/shot.png" /tmp/window-shot.png
+    expectPicture "at scale 2"
+
+    # Keys: the terminal's codes; keypad digits with Num Lock off (KP_Left is
+    # what that key sends then) and on.
+    xdotool windowfocus --sync "$window"
+    xdotool key a KP_4 Escape Up
+    expectKeys "97 52 27 0 72" "a, keypad 4, Escape, up"
+    expected="97 52 27 0 72"
+    xdotool key KP_Left KP_Down KP_Begin KP_Right KP_Up KP_Insert shift+a Return KP_Enter BackSpace Tab \
+        F1 F10 F12 Home End Prior Next Insert Delete Down Left Right
+    expected+=" 52 50 53 54 56 48 65 13 13 8 9 0 59 0 68 0 134 0 71 0 79 0 73 0 81 0 82 0 83 0 80 0 75 0 77"
+    expectKeys "$expected" "keypad with Num Lock off, control and extended keys"
+    xdotool key Num_Lock
+    xdotool key KP_4 KP_6 KP_8 KP_2 KP_5 KP_0 4 Num_Lock
+    expected+=" 52 54 56 50 53 48 52"
+    expectKeys "$expected" "keypad with Num Lock on: each digit once"
+    # Characters as typed, through the keyboard's layout. (Characters beyond
+    # ASCII need keys the virtual keyboard lacks; xdotool's borrowing of spare
+    # keys for them is not reliable, so the unit tests cover those.)
+    xdotool key exclam at asciitilde shift+z
+    expected+=" 33 64 126 90"
+    expectKeys "$expected" "shifted characters"
+    # Keys sent to the window itself rather than through the keyboard.
+    xdotool key --window "$window" b KP_6
+    expected+=" 98 54"
+    expectKeys "$expected" "keys sent to the window"
+    # The probe marks every code it took in row 470: later drawing is shown too.
+    count=$(keysPrinted | wc -w)
+    shoot
+    expectPixel 10 470 FF55FF "a pixel drawn after the first frame"
+    expectPixel $((10 + count - 1)) 470 FF55FF "the last key's pixel"
+    expectPixel $((10 + count)) 470 000000 "beyond the last key's pixel"
+
+    # Key repeat: a key held down comes again and again.
+    before=$(keysPrinted | wc -w)
+    xdotool keydown x
+    sleep 1.5
+    xdotool keyup x
+    sleep 0.3
+    repeats=$(($(keysPrinted | wc -w) - before))
+    [ "$repeats" -ge 3 ] || fail "x held for 1.5 s gave $repeats keys, wanted several (key repeat)"
+    keysPrinted | tr ' ' '\n' | tail -n "$repeats" | grep -qvx 120 && fail "the held x gave other codes: $(keysPrinted)"
+
+    # The full-screen switch gives no key. (Without a window manager the
+    # window stays as it is; the resizing below brings SDL's idea of its size
+    # back in line.)
+    before=$(keysPrinted)
+    xdotool key F11 F11 alt+Return alt+Return z
+    expectKeys "${before}122" "F11 and Alt+Enter give nothing, z after them"
+
+    # Resized: the picture keeps 4:3 in whole pixels, black bars around it.
+    xdotool windowsize --sync "$window" 800 700
+    geometry
+    shoot
+    [ "$scale" = 1 ] || fail "800 x 700 window: scale $scale"
+    expectPicture "in an 800 x 700 window"
+    expectBlackAt 10 10 "800 x 700 window, top left"
+    expectBlackAt 790 690 "800 x 700 window, bottom right"
+    expectBlackAt 400 $((picY - winY - 1)) "800 x 700 window, above the picture"
+    xdotool windowsize --sync "$window" 1500 1100
+    geometry
+    shoot
+    [ "$scale" = 2 ] || fail "1500 x 1100 window: scale $scale"
+    expectPicture "in a 1500 x 1100 window"
+    expectBlackAt $((picX - winX - 1)) 500 "1500 x 1100 window, left of the picture"
+
+    # The close button: the probe sees it at once and ends normally.
+    if [ -n "$closer" ]; then
+        "$closer" "$window"
+        if waitProbe 5; then
+            [ "$probeStatus" = 0 ] || fail "closed window: probe status $probeStatus"
+            tail -1 "$work/out" | grep -qx closed || fail "closed window: the probe did not see it: $(tail -3 "$work/out")"
+            xdotool search --name '^Quirlzug' > /dev/null 2>&1 && fail "the window is still there after closing"
+        else
+            fail "the probe did not end within 5 s of the window's closing"
+        fi
+    else
+        echo "SKIP: closing the window (no C compiler with Xlib: $(cat "$work/cc.log"))"
+    fi
+fi
+[ -n "$probePid" ] && kill "$probePid" 2>/dev/null && wait "$probePid" 2>/dev/null
+probePid=""
+
+# --- The time is up: the window closes, the probe ends.
+if startProbe 2; then
+    waitProbe 10 || fail "the probe did not end after its 2 s"
+    [ "$probeStatus" = 0 ] || fail "2 s probe: status $probeStatus"
+    tail -1 "$work/out" | grep -qx done || fail "2 s probe ended with: $(tail -3 "$work/out")"
+fi
+
+# --- Processor time over 5 s of an open window: idle, and drawing every frame.
+for kind in idle moving; do
+    arguments=(15)
+    [ "$kind" = moving ] && arguments=(15 moving)
+    startProbe "${arguments[@]}" || continue
+    sleep 1
+    start=$(cpuMillis)
+    sleep 5
+    used=$(($(cpuMillis) - start))
+    echo "processor time over 5 s, $kind window: $used ms"
+    [ "$kind" = idle ] && [ "$used" -gt 250 ] && fail "an idle window used $used ms of processor time in 5 s"
+    kill "$probePid" 2>/dev/null
+    wait "$probePid" 2>/dev/null
+    probePid=""
+done
+
+if [ "$failures" -gt 0 ]; then
+    echo "window on Xvfb: $failures failure(s)"
+    exit 1
+fi
+echo "window on Xvfb: all passed"
