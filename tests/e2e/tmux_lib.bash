@@ -80,3 +80,47 @@ finish() {
     echo "$1: all checks passed"
     exit 0
 }
+
+# Starts a virtual X display of its own (no window manager) and exports DISPLAY.
+startXvfb() {
+    local n candidate pid
+    for n in $(seq 0 40); do
+        candidate=$((100 + ($$ + n) % 800))
+        [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
+        Xvfb ":$candidate" -screen 0 "${1:-1280x1024}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 50); do
+            if DISPLAY=":$candidate" xdpyinfo > /dev/null 2>&1; then
+                export DISPLAY=":$candidate"
+                xvfbPid=$pid
+                cleanupHooks+=(stopXvfb)
+                return 0
+            fi
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$pid" 2>/dev/null
+    done
+    echo "FAIL: Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
+}
+stopXvfb() { kill "$xvfbPid" 2>/dev/null; }
+
+# The id of the game's window, waiting up to 10 s for it; empty if none.
+gameWindow() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# The colour (RRGGBB) of surface pixel ($2, $3) in screenshot $1 of a window
+# that shows the surface at scale $4 from offset ($5, $6).
+surfaceColour() {
+    convert "$1" -crop "1x1+$(($5 + $2 * $4 + $4 / 2))+$(($6 + $3 * $4 + $4 / 2))" -depth 8 txt:- |
+        grep -o '#[0-9A-F]\{6\}' | head -1 | tr -d '#'
+}

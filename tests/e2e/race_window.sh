@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# A whole race of the real game in its real window (Xvfb), with real keys:
+# "1" in the terminal opens the window; the border, centre marks and start
+# pixels show in the palette's exact colours; the players' shield keys
+# ("s", and "5" on the number pad with Num Lock off) typed in the start pause
+# leave dark trails; Escape closes the window and the menu is back; a second
+# race closed by the window's close button also returns to the menu; "3"
+# ends the game with status 0 and the terminal as it was.
+# $1: the build folder, holding ./quirlzug.
+set -u
+. "$(dirname "$0")/tmux_lib.bash" "$1"
+closer="$build/tests/quirlzug-close-window"
+
+startXvfb 1280x1024
+startGame DISPLAY="$DISPLAY"
+
+# The picture's scale and offset inside window $1.
+placePicture() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+    offsetX=$(((WIDTH - 640 * scale) / 2))
+    offsetY=$(((HEIGHT - 480 * scale) / 2))
+}
+colourAt() { surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY"; }
+expectColour() {
+    local got
+    got=$(colourAt "$1" "$2")
+    [ "$got" = "$3" ] || fail "$4: pixel ($1, $2) is $got, wanted $3"
+}
+# How many window pixels show colour $1 (RRGGBB).
+countColour() {
+    convert "$shot" -depth 8 -format %c histogram:info:- | grep -i "#$1 " | awk '{print $1}' | tr -d ':' | head -1
+}
+
+"${tm[@]}" send-keys -t qz 1
+window=$(gameWindow) || fail "no window opened for the race"
+if [ -n "$window" ]; then
+    placePicture "$window"
+    [ "$scale" -ge 1 ] || fail "window of ${WIDTH}x$HEIGHT cannot hold the picture"
+    xdotool key --window "$window" s KP_5
+    sleep 1
+    shot="$work/pause.png"
+    import -window "$window" "$shot"
+    for point in "0 20" "639 20" "320 20" "0 250" "0 479" "639 479" "320 479" "639 250"; do
+        expectColour $point FFFFFF "border"
+    done
+    for x in 70 220 370 520; do
+        expectColour "$x" 16 FFFFFF "centre mark"
+        expectColour "$x" 17 FFFFFF "centre mark"
+        expectColour "$x" 15 000000 "above the centre mark"
+    done
+    expectColour 320 240 000000 "arena" 2>/dev/null
+    for colour in 55FFFF FFFF55 55FF55 FF5555; do
+        [ -n "$(countColour $colour)" ] || fail "no start pixel in #$colour"
+    done
+    cp "$shot" /tmp/quirlzug-race-pause.png 2>/dev/null
+
+    # The passes begin after ten seconds; the shields act from the first pass.
+    sleep 10.5
+    shot="$work/race.png"
+    import -window "$window" "$shot"
+    cp "$shot" /tmp/quirlzug-race-running.png 2>/dev/null
+    [ -n "$(countColour 00AAAA)" ] || fail "no dark cyan trail: player 1's shield key did not act"
+    [ -n "$(countColour AA5500)" ] || fail "no brown trail: player 2's shield key (number pad 5) did not act"
+    expectColour 0 250 FFFFFF "border while racing"
+
+    xdotool key --window "$window" Escape
+    for _ in $(seq 50); do
+        xdotool search --name '^Quirlzug' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    xdotool search --name '^Quirlzug' >/dev/null 2>&1 && fail "Escape did not close the window"
+fi
+waitFor "Starte Spiel"
+
+# --- A second race, ended by the window's close button during the start pause.
+"${tm[@]}" send-keys -t qz 1
+window=$(gameWindow) || fail "no window opened for the second race"
+if [ -n "$window" ]; then
+    "$closer" "$window"
+    for _ in $(seq 30); do
+        xdotool search --name '^Quirlzug' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    xdotool search --name '^Quirlzug' >/dev/null 2>&1 && fail "the close button did not close the window"
+fi
+"${tm[@]}" send-keys -t qz 3
+waitFor "Vielen Dank, daß sie QUIRLZUG 360°"
+expectEndedWith 0
+
+finish "race in the window"
