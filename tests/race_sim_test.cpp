@@ -197,6 +197,18 @@ TEST(RaceSim, KeysTypedAtOnceAreReadOnePerPass) {
     EXPECT_EQ(result(run, 1, "passes"), "3");
 }
 
+TEST(RaceSim, KeysLeftAfterTheRaceReachTheMenu) {
+    // The Escape that ends the race is blanked; the one typed after it ends
+    // the program at the menu, and a "1" left over starts the next race.
+    const SimRun quit = runSim("1\n@1 \\e\\e\n", stream(calm, 1));
+    EXPECT_EQ(quit.status, 0) << quit.stderrText;
+    EXPECT_EQ(quit.lastScreen()[1], "   Vielen Dank, daß sie QUIRLZUG 360°");
+
+    const SimRun again = runSim("1\n@1 \\e1\n@1 \\e\n3\n", stream(calm, 1) + stream(calm, 1));
+    EXPECT_EQ(again.status, 0) << again.stderrText;
+    EXPECT_EQ(result(again, 2, "passes"), "1");
+}
+
 TEST(RaceSim, TheSameSeedGivesTheSameRace) {
     const SimRun a = runSim("1\n1\n3\n", "", "--seed 42");
     const SimRun b = runSim("1\n1\n3\n", "", "--seed 42");
