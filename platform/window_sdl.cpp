@@ -65,6 +65,36 @@ void updateScaling() {
     race.redraw = true;
 }
 
+// Whether the renderer's OpenGL draws with the processor (Mesa's llvmpipe and
+// the like, in virtual machines and virtual displays): SDL's own software
+// renderer then costs several times less for each frame.
+bool drawsWithProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    GetString getString = nullptr;
+    void* function = SDL_GL_GetProcAddress("glGetString");
+    if (function == nullptr) return false;
+    std::memcpy(&getString, &function, sizeof getString);
+    const auto* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+    if (name == nullptr) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, software) != nullptr) return true;
+    return false;
+}
+
+// The best renderer SDL has, unless it draws with the processor and no
+// renderer was asked for by name (SDL_RENDER_DRIVER).
+SDL_Renderer* createRenderer() {
+    SDL_Renderer* renderer = SDL_CreateRenderer(race.window, -1, 0);
+    if (renderer == nullptr || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr || !drawsWithProcessor(renderer))
+        return renderer;
+    SDL_DestroyRenderer(renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(race.window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer != nullptr ? renderer : SDL_CreateRenderer(race.window, -1, 0);
+}
+
 bool createTexture() {
     race.texture = SDL_CreateTexture(race.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth,
                                      screenHeight);
@@ -116,7 +146,7 @@ bool openWindow() {
     race.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
                                    screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (race.window == nullptr) return false;
-    race.renderer = SDL_CreateRenderer(race.window, -1, 0);
+    race.renderer = createRenderer();
     if (race.renderer == nullptr || SDL_RenderSetLogicalSize(race.renderer, screenWidth, screenHeight) != 0 ||
         !createTexture())
         return false;

@@ -38,12 +38,13 @@ status=$?
 [ "$(cat "$work/out")" = "no window" ] || fail "without a display the probe printed: $(cat "$work/out")"
 [ -s "$work/err" ] && fail "without a display something was written to stderr: $(cat "$work/err")"
 
-# --- A virtual display of its own: 1600 x 1200 fits the picture twice.
+# --- A virtual display of its own: 1600 x 1200 fits the picture twice. It
+# must not reset when its last client leaves: a probe starting then fails.
 display=""
 for n in $(seq 0 40); do
     candidate=$((100 + ($$ + n) % 800))
     [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
-    Xvfb ":$candidate" -screen 0 1600x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    Xvfb ":$candidate" -screen 0 1600x1200x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
     xvfbPid=$!
     for _ in $(seq 50); do
         DISPLAY=":$candidate" xdpyinfo > /dev/null 2>&1 && { display=":$candidate"; break; }
@@ -91,7 +92,7 @@ startProbe() {
         [ -n "$window" ] && grep -qx open "$work/out" && return 0
         sleep 0.1
     done
-    fail "the probe's window did not appear: $(cat "$work/out" "$work/err")"
+    fail "the probe's window did not appear ($*, renderer ${SDL_RENDER_DRIVER:-chosen}): $(cat "$work/out" "$work/err")"
     return 1
 }
 
@@ -283,10 +284,30 @@ if startProbe 2; then
     tail -1 "$work/out" | grep -qx done || fail "2 s probe ended with: $(tail -3 "$work/out")"
 fi
 
-# --- Processor time over 5 s of an open window: idle, and drawing every frame.
-for kind in idle moving; do
+# --- Under a software OpenGL (as here) the window draws with SDL's software
+# renderer; the OpenGL renderer, as on a graphics card, shows the same.
+export SDL_RENDER_DRIVER=opengl
+if startProbe 30; then
+    geometry
+    shoot
+    expectPicture "OpenGL renderer, scale 2"
+    xdotool windowsize --sync "$window" 800 700
+    geometry
+    shoot
+    expectPicture "OpenGL renderer, 800 x 700 window"
+    expectBlackAt 10 10 "OpenGL renderer, 800 x 700 window, top left"
+    kill "$probePid" 2>/dev/null
+    wait "$probePid" 2>/dev/null
+    probePid=""
+fi
+unset SDL_RENDER_DRIVER
+
+# --- Processor time over 5 s of an open window: idle, and drawing every
+# frame (as in a race), with the renderer chosen and with OpenGL.
+for kind in idle moving "moving opengl"; do
     arguments=(15)
-    [ "$kind" = moving ] && arguments=(15 moving)
+    [ "$kind" != idle ] && arguments=(15 moving)
+    if [ "$kind" = "moving opengl" ]; then export SDL_RENDER_DRIVER=opengl; fi
     startProbe "${arguments[@]}" || continue
     sleep 1
     start=$(cpuMillis)
@@ -298,6 +319,7 @@ for kind in idle moving; do
     wait "$probePid" 2>/dev/null
     probePid=""
 done
+unset SDL_RENDER_DRIVER
 
 if [ "$failures" -gt 0 ]; then
     echo "window on Xvfb: $failures failure(s)"
