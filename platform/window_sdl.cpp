@@ -28,8 +28,8 @@ constexpr int decorationHeight = 64;  // and of its height, for the title bar
 
 struct RaceWindow {
     bool videoStarted;                             // SDL's video subsystem is initialised
-    SDL_Window* window;
-    SDL_Renderer* renderer;
+    SDL_Window* window;                            // null while no window is open
+    SDL_Renderer* renderer;                        // scales the picture into the window
     SDL_Texture* texture;                          // the surface in ARGB, streamed
     uint8_t shown[screenHeight][screenWidth];      // the colour codes last presented
     bool redraw;                                   // the next present draws even an unchanged surface
@@ -198,10 +198,10 @@ bool windowIsOpen() { return race.window != nullptr; }
 void windowPresent() {
     if (race.window == nullptr) return;
     if (!race.redraw && std::memcmp(race.shown, surface.pixels, sizeof race.shown) == 0) return;
-    std::memcpy(race.shown, surface.pixels, sizeof race.shown);
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(race.texture, nullptr, &texels, &pitch) != 0) return;
+    std::memcpy(race.shown, surface.pixels, sizeof race.shown);
     for (int y = 0; y < screenHeight; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + ptrdiff_t(y) * pitch);
         for (int x = 0; x < screenWidth; ++x) row[x] = 0xFF000000u | vgaPalette[race.shown[y][x] & 15];

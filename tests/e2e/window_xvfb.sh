@@ -158,7 +158,7 @@ expectPicture() {
     expectPixel 320 240 FF5555 "$1, light red pixel"
 }
 
-# The probe's output lines after "open", up to $1 lines, as one line.
+# The key codes the probe has printed so far, each followed by a space.
 keysPrinted() { sed -n '/^open$/,$p' "$work/out" | sed '1d' | grep -v -x -e closed -e done | tr '\n' ' '; }
 
 # Waits up to 5 s until the probe has printed the codes $1 (one string, spaces between).
