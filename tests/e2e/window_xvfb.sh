@@ -159,7 +159,7 @@ expectPicture() {
 }
 
 # The key codes the probe has printed so far, each followed by a space.
-keysPrinted() { sed -n '/^open$/,$p' "$work/out" | sed '1d' | grep -v -x -e closed -e done | tr '\n' ' '; }
+keysPrinted() { sed -n '/^open$/,$p' "$work/out" | sed '1d' | grep -v -x -e closed -e 'done' | tr '\n' ' '; }
 
 # Waits up to 5 s until the probe has printed the codes $1 (one string, spaces between).
 expectKeys() {
@@ -281,7 +281,7 @@ probePid=""
 if startProbe 2; then
     waitProbe 10 || fail "the probe did not end after its 2 s"
     [ "$probeStatus" = 0 ] || fail "2 s probe: status $probeStatus"
-    tail -1 "$work/out" | grep -qx done || fail "2 s probe ended with: $(tail -3 "$work/out")"
+    tail -1 "$work/out" | grep -qx 'done' || fail "2 s probe ended with: $(tail -3 "$work/out")"
 fi
 
 # --- Under a software OpenGL (as here) the window draws with SDL's software
