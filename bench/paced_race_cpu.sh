@@ -7,7 +7,7 @@ set -u
 build=$(cd "${1:?build folder}" && pwd)
 display=":$((200 + $$ % 500))"
 tm=(tmux -L "qz-bench-$$" -f /dev/null)
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 trap '"${tm[@]}" kill-server 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
 for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

@@ -87,7 +87,7 @@ startXvfb() {
     for n in $(seq 0 40); do
         candidate=$((100 + ($$ + n) % 800))
         [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
-        Xvfb ":$candidate" -screen 0 "${1:-1280x1024}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+        Xvfb ":$candidate" -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
         pid=$!
         for _ in $(seq 50); do
             if DISPLAY=":$candidate" xdpyinfo > /dev/null 2>&1; then
