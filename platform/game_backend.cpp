@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/key_queue.h"
+#include "platform/race_pacer.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
 
@@ -20,8 +21,7 @@ double nowMillis() {
 bool racePassesStarted = false;  // the current race has begun its passes
 bool inPause = false;            // a pause is running
 bool pauseCut = false;           // the user closed the window: end the current pause
-double nextFrameAt = 0;          // when the race shows its next frame
-double frameEndPass = 0;         // the last pass that belongs to the current frame
+RacePacer pacer;                 // the race's frames
 
 // The user closed the window: the race ends as by Escape; a pause ends at once.
 void onWindowClosedByUser() {
@@ -83,26 +83,19 @@ void gameCloseWindow() {
     windowClose();
 }
 
-// The race runs racePassesPerSecond passes a second: once the passes of a
-// frame are done, the frame is shown and the process sleeps until the next.
-// After a stall the race goes on from now, at most one frame's passes behind.
+// The race runs at its pace: once the passes of a frame are done, the frame
+// is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
-    const double frame = windowIsOpen() ? windowFrameMillis() : 1000.0 / 60.0;
-    const double passesPerFrame = racePassesPerSecond * frame / 1000.0;
     if (pass == 1) {
         racePassesStarted = true;
-        nextFrameAt = nowMillis() + frame;
-        frameEndPass = passesPerFrame;
+        startRacePacing(pacer, nowMillis(), windowIsOpen() ? windowFrameMillis() : 1000.0 / 60.0);
     }
-    if (double(pass) <= frameEndPass) return;
+    double wakeAt = 0;
+    if (!racePassEndsFrame(pacer, pass, nowMillis(), wakeAt)) return;
     pumpWindow();
     terminalReadKeys(0);
     if (windowIsOpen()) windowPresent();
-    const double now = nowMillis();
-    if (now > nextFrameAt + frame) nextFrameAt = now;
-    while (nowMillis() < nextFrameAt) terminalReadKeys(int(std::ceil(nextFrameAt - nowMillis())));
-    nextFrameAt += frame;
-    frameEndPass += passesPerFrame;
+    while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
 }
 
 [[noreturn]] void gameExit(int status) {

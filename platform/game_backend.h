@@ -2,8 +2,5 @@
 // for the race, real time for pauses and the race's pace.
 #pragma once
 
-// How many race passes run in a second of real time.
-constexpr double racePassesPerSecond = 3000.0;
-
 // Fills in the platform record for the game.
 void useGameBackend();

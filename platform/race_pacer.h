@@ -1,0 +1,22 @@
+// The race's pace in the game: racePassesPerSecond passes a second of real
+// time, shown frame by frame. Pure arithmetic on a clock in milliseconds.
+#pragma once
+
+#include <cstdint>
+
+// How many race passes run in a second of real time.
+constexpr double racePassesPerSecond = 3000.0;
+
+struct RacePacer {
+    double frameMillis;     // time between two frames
+    double passesPerFrame;  // passes due in one frame
+    double frameEndPass;    // the last pass of the current frame
+    double nextFrameAt;     // when the next frame is due
+};
+
+// Called as pass 1 begins at time `now`.
+void startRacePacing(RacePacer& pacer, double now, double frameMillis);
+// Called as `pass` begins at time `now`. True when the passes of the current
+// frame are done: the caller shows the frame and sleeps until `wakeAt`. After
+// a stall the pace goes on from now, so at most one frame's passes catch up.
+bool racePassEndsFrame(RacePacer& pacer, uint32_t pass, double now, double& wakeAt);

@@ -1,0 +1,62 @@
+// The race's pace on a simulated clock: passes run at racePassesPerSecond,
+// frames come at the frame rate, and a stall does not fast-forward the race.
+#include "platform/race_pacer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs passes on a clock where a pass takes no time and the caller sleeps
+// exactly until the wake-up time; a stall of `stallMillis` happens as pass
+// `stallPass` begins.
+struct PacedRun {
+    double now = 1000.0;
+    uint32_t pass = 0;
+    int frames = 0;
+    RacePacer pacer{};
+
+    explicit PacedRun(double frameMillis) {
+        pass = 1;
+        startRacePacing(pacer, now, frameMillis);
+    }
+    // Runs passes until the clock reaches `until`; returns the passes run.
+    uint32_t runUntil(double until, uint32_t stallPass = 0, double stallMillis = 0) {
+        const uint32_t first = pass;
+        while (now < until) {
+            if (pass == stallPass) now += stallMillis;
+            double wakeAt = 0;
+            if (racePassEndsFrame(pacer, pass, now, wakeAt)) {
+                ++frames;
+                if (wakeAt > now) now = wakeAt;
+            }
+            ++pass;
+        }
+        return pass - first;
+    }
+};
+
+TEST(RacePacer, RunsThreeThousandPassesASecondInSixtyFrames) {
+    for (double frame : {1000.0 / 60.0, 1000.0 / 50.0, 1000.0 / 30.0}) {
+        PacedRun run(frame);
+        const uint32_t passes = run.runUntil(run.now + 10000.0);
+        EXPECT_NEAR(double(passes), 10 * racePassesPerSecond, racePassesPerSecond * frame / 1000.0 + 1) << frame;
+        EXPECT_NEAR(run.frames, 10000.0 / frame, 1) << frame;
+    }
+}
+
+TEST(RacePacer, AStallCatchesUpAtMostOneFrame) {
+    const double frame = 1000.0 / 60.0;
+    PacedRun run(frame);
+    run.runUntil(run.now + 1000.0);
+    // Five seconds lost as a pass begins: afterwards the race goes on at its
+    // pace from then, not 15000 passes at once.
+    const uint32_t stallPass = run.pass + 10;
+    const double stallEnd = run.now + 5000.0;
+    const uint32_t before = run.pass;
+    run.runUntil(stallEnd + 1.0, stallPass, 5000.0);
+    EXPECT_LE(double(run.pass - before), 10 + 3 * racePassesPerSecond * frame / 1000.0);
+    const uint32_t after = run.runUntil(run.now + 1000.0);
+    EXPECT_NEAR(double(after), racePassesPerSecond, racePassesPerSecond * frame / 1000.0 + 1);
+}
+
+}  // namespace
