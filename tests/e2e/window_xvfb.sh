@@ -28,7 +28,7 @@ fail() {
 }
 
 for tool in Xvfb xdpyinfo xdotool import convert; do
-    command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+    command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (make test installs it)"; exit 1; }
 done
 
 # --- Without a display the window cannot open.
@@ -59,27 +59,7 @@ done
 export DISPLAY="$display"
 
 # Sends WM_DELETE_WINDOW, as a window manager does for the close button.
-closer="$work/close-window"
-cat > "$work/close-window.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-int main(int argc, char** argv) {
-    Display* display = XOpenDisplay(NULL);
-    if (display == NULL || argc < 2) return 1;
-    Window window = (Window)strtoul(argv[1], NULL, 0);
-    XEvent event = {0};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XCloseDisplay(display);
-    return 0;
-}
-EOF
-${CC:-cc} -o "$closer" "$work/close-window.c" -lX11 2> "$work/cc.log" || closer=""
+closer="$build/tests/quirlzug-close-window"
 
 # Starts the probe for $1 seconds (more arguments are passed on) and waits for its window.
 window=""
@@ -261,17 +241,13 @@ if startProbe 60; then
     expectBlackAt $((picX - winX - 1)) 500 "1500 x 1100 window, left of the picture"
 
     # The close button: the probe sees it at once and ends normally.
-    if [ -n "$closer" ]; then
-        "$closer" "$window"
-        if waitProbe 5; then
-            [ "$probeStatus" = 0 ] || fail "closed window: probe status $probeStatus"
-            tail -1 "$work/out" | grep -qx closed || fail "closed window: the probe did not see it: $(tail -3 "$work/out")"
-            xdotool search --name '^Quirlzug' > /dev/null 2>&1 && fail "the window is still there after closing"
-        else
-            fail "the probe did not end within 5 s of the window's closing"
-        fi
+    "$closer" "$window"
+    if waitProbe 5; then
+        [ "$probeStatus" = 0 ] || fail "closed window: probe status $probeStatus"
+        tail -1 "$work/out" | grep -qx closed || fail "closed window: the probe did not see it: $(tail -3 "$work/out")"
+        xdotool search --name '^Quirlzug' > /dev/null 2>&1 && fail "the window is still there after closing"
     else
-        echo "SKIP: closing the window (no C compiler with Xlib: $(cat "$work/cc.log"))"
+        fail "the probe did not end within 5 s of the window's closing"
     fi
 fi
 [ -n "$probePid" ] && kill "$probePid" 2>/dev/null && wait "$probePid" 2>/dev/null
