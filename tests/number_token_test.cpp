@@ -11,6 +11,8 @@ struct NumberCase {
     std::optional<int32_t> value;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.token << '"'; }
+
 class NumberToken : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberToken, ParsesOrRejects) {

@@ -101,6 +101,8 @@ struct EditCase {
     const char* shows;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsEdit : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(SettingsEdit, StoresWhatTheEditorShows) {
@@ -187,6 +189,8 @@ struct ScriptErrorCase {
     int status;
     const char* message;  // part of the message on stderr
 };
+
+void PrintTo(const ScriptErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class SimScript : public ::testing::TestWithParam<ScriptErrorCase> {};
 
