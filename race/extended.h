@@ -38,6 +38,7 @@ public:
 };
 
 #if LDBL_MANT_DIG == 64 && !defined(QUIRLZUG_SOFT_EXTENDED)
+#define QUIRLZUG_NATIVE_EXTENDED 1
 using Extended = long double;
 #else
 using Extended = SoftExtended;

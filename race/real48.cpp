@@ -30,11 +30,13 @@ constexpr double largest = 0x1.fffffffffep126;  // (2 - 2^-39) * 2^126
 
 bool isNaN(const SoftExtended& f) { return f.exponent == SoftExtended::nonFiniteExponent && f.significand != topBit; }
 
+#ifndef QUIRLZUG_NATIVE_EXTENDED
 // A magnitude with its sign, limited to the int32 range.
 int32_t saturated(bool negative, uint64_t magnitude) {
     if (negative) return magnitude >= (uint64_t(1) << 31) ? INT32_MIN : int32_t(-int64_t(magnitude));
     return magnitude > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(magnitude);
 }
+#endif
 
 }  // namespace
 
@@ -79,6 +81,7 @@ void Real48::toBytes(uint8_t out[6]) const {
     for (int i = 0; i < 5; ++i) out[1 + i] = uint8_t(stored >> (8 * i));
 }
 
+#ifndef QUIRLZUG_NATIVE_EXTENDED
 int32_t roundToPixel(Extended x) {
     const SoftExtended f = fieldsOf(x);
     if (isNaN(f)) return 0;
@@ -100,3 +103,4 @@ int32_t truncateToInt(Extended x) {
     if (e >= 31) return saturated(f.negative, UINT64_MAX);
     return saturated(f.negative, f.significand >> (63 - e));
 }
+#endif

@@ -30,7 +30,22 @@ private:
 };
 
 // A real turned into a pixel coordinate: nearest whole number, ties to even
-// (saturated to the int32 range; NaN gives 0).
+// (saturated to the int32 range; NaN gives 0); and a reserve turned into a
+// gauge mark: truncated toward zero (saturated the same way).
+#ifndef QUIRLZUG_NATIVE_EXTENDED
 int32_t roundToPixel(Extended x);
-// A reserve turned into a gauge mark: truncated toward zero (saturated like roundToPixel).
 int32_t truncateToInt(Extended x);
+#else
+// On the x87 both are single instructions (the look-ahead rounds sixteen
+// probes a pass). The processor rounds to nearest, ties to even, as the
+// program leaves it; the arithmetic itself relies on that mode too.
+inline int32_t saturatedInt(Extended x) { return x != x ? 0 : x > 0 ? INT32_MAX : INT32_MIN; }
+inline int32_t roundToPixel(Extended x) {
+    if (!(x >= -2147483648.5L && x < 2147483647.5L)) return saturatedInt(x);
+    return int32_t(__builtin_lrintl(x));
+}
+inline int32_t truncateToInt(Extended x) {
+    if (!(x > -2147483649.0L && x < 2147483648.0L)) return saturatedInt(x);
+    return int32_t(x);
+}
+#endif
