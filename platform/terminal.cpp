@@ -40,7 +40,7 @@ termios rawModes;
 
 volatile sig_atomic_t started = 0;    // between terminalStart and terminalRestore
 volatile sig_atomic_t raw = 0;        // the terminal is in raw mode now
-volatile sig_atomic_t redrawAll = 0;  // resumed after a stop: clear and draw every row
+volatile sig_atomic_t redrawAll = 0;  // resumed after a stop or resized: clear and draw every row
 
 // What the terminal shows, as the game last drew it.
 struct ShownScreen {
@@ -134,6 +134,7 @@ sigset_t terminalSignals() {
     for (int signo : endSignals) sigaddset(&set, signo);
     sigaddset(&set, SIGTSTP);
     sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
     return set;
 }
 
@@ -195,6 +196,11 @@ void onContinue(int) {
     const int savedErrno = errno;
     resumeRawMode();
     errno = savedErrno;
+}
+
+// The terminal was resized: it may have reflowed or cleared what it showed.
+void onResize(int) {
+    if (raw) redrawAll = 1;
 }
 
 // Keeps the handlers out while the shown copy and the terminal are being changed.
@@ -314,6 +320,7 @@ bool terminalStart() {
     for (size_t i = 0; i < std::size(crashSignals); ++i) setHandler(crashSignals[i], onCrashSignal, &crashPrevious[i]);
     setHandler(SIGTSTP, onStop);
     setHandler(SIGCONT, onContinue);
+    setHandler(SIGWINCH, onResize);
     static bool exitHookSet = false;
     if (!exitHookSet) std::atexit(terminalRestore);
     exitHookSet = true;

@@ -17,6 +17,14 @@ screen -e | grep -qF $'\e[36m~~~~' || fail "underline not in cyan (SGR 36)"
 screen -e | grep -qF $'\e[93m1. Starte Spiel' || fail "menu not in yellow (SGR 93)"
 [ "$(cursorRow)" = 12 ] || fail "cursor on row $(cursorRow) of the menu, wanted 12 (line 13)"
 
+# A resized terminal may reflow or lose what it showed: the game draws it all again.
+printf '\033[H\033[2J' > "$("${tm[@]}" display -p -t qz '#{pane_tty}')"
+sleep 0.2
+shows "Starte Spiel" && fail "the pane was not wiped for the resize check"
+"${tm[@]}" resize-window -t qz -x 90 -y 30
+waitFor "Starte Spiel" 30
+shows "           Q u i r l z u g   3 6 0 °" || fail "title after a resize"
+
 # Function and cursor keys are whole keys: none of their bytes acts as Escape.
 "${tm[@]}" send-keys -t qz Up Left F1 F5 F12 Home End PageDown Insert Delete
 sleep 0.3
