@@ -34,6 +34,8 @@ struct ReachCase {
     int nearestProbed;  // distances from 10 down to this one are probed
 };
 
+void PrintTo(const ReachCase& c, std::ostream* os) { *os << "skill" << int(c.skill); }
+
 class LookAheadReach : public ComputerSteering, public ::testing::WithParamInterface<ReachCase> {};
 
 // With both players crashed no probe leads to an evasion, so every probe that
@@ -78,6 +80,11 @@ struct EvasionCase {
     bool evades;
 };
 
+void PrintTo(const EvasionCase& c, std::ostream* os) {
+    *os << (c.player1Crashed ? (c.player2Crashed ? "both" : "p1") : (c.player2Crashed ? "p2" : "none")) << "Crashed_"
+        << c.skillValue << "of" << int(c.skill);
+}
+
 class EvasionRule : public ComputerSteering, public ::testing::WithParamInterface<EvasionCase> {};
 
 TEST_P(EvasionRule, FollowsThePlayersCrashedFlags) {
@@ -113,6 +120,8 @@ struct TurnCase {
     int dirY;
 };
 
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << "roll" << c.turnValue << (c.oneStepAheadBlocked ? "_blocked" : ""); }
+
 class EvasionTurn : public ComputerSteering, public ::testing::WithParamInterface<TurnCase> {};
 
 // The first obstacle that leads to an evasion ends the scan: the nearer one at
@@ -143,6 +152,8 @@ struct WanderCase {
     uint16_t heading;
     uint16_t levelAfter;
 };
+
+void PrintTo(const WanderCase& c, std::ostream* os) { *os << "roll" << c.roll << "_level" << c.levelBefore; }
 
 class Wander : public ComputerSteering, public ::testing::WithParamInterface<WanderCase> {};
 

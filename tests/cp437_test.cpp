@@ -19,6 +19,8 @@ struct GlyphCase {
     const char* utf8;
 };
 
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << "code" << int(c.code); }
+
 class GlyphTest : public testing::TestWithParam<GlyphCase> {};
 
 TEST_P(GlyphTest, ShowsAsItsGlyph) {
@@ -60,6 +62,8 @@ struct Utf8Case {
     bool ok;
     std::string cp437;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class Utf8Test : public testing::TestWithParam<Utf8Case> {};
 

@@ -28,6 +28,8 @@ struct VectorCase {
     int dirY;
 };
 
+void PrintTo(const VectorCase& c, std::ostream* os) { *os << "heading" << c.heading; }
+
 class DirectionVector : public ::testing::TestWithParam<VectorCase> {};
 
 TEST_P(DirectionVector, MatchesWorkedValue) {
@@ -66,6 +68,8 @@ struct NormaliseCase {
     uint16_t normalised;
 };
 
+void PrintTo(const NormaliseCase& c, std::ostream* os) { *os << "heading" << c.heading; }
+
 class Normalisation : public ::testing::TestWithParam<NormaliseCase> {};
 
 TEST_P(Normalisation, BringsTurnsBackIntoRangeWithTheirVector) {
@@ -87,6 +91,8 @@ struct OutOfRangeCase {
     uint16_t heading;
     uint16_t after;
 };
+
+void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << "heading" << c.heading; }
 
 class OutOfRange : public ::testing::TestWithParam<OutOfRangeCase> {};
 

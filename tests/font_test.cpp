@@ -149,6 +149,8 @@ struct Accented {
     bool markBelow;
 };
 
+void PrintTo(const Accented& c, std::ostream* os) { *os << "code" << int(c.code) << c.base; }
+
 class ComposedLetterTest : public FontTest, public ::testing::WithParamInterface<Accented> {};
 
 TEST_P(ComposedLetterTest, IsTheBaseLetterWithAMarkClearOfIt) {
@@ -260,6 +262,8 @@ struct BadFontFile {
     const char* name;
     std::string contents;  // nothing written when empty and named "missing"
 };
+
+void PrintTo(const BadFontFile& c, std::ostream* os) { *os << c.name; }
 
 class FallbackTest : public FontTest, public ::testing::WithParamInterface<BadFontFile> {};
 

@@ -75,6 +75,8 @@ struct LineCase {
     PixelSet expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineTest : public GraphicsTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineTest, DrawsBothEndsAndEveryPixelBetweenEitherWayRound) {
@@ -181,6 +183,8 @@ struct ColourCase {
     uint16_t stored;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << "code" << c.code; }
+
 class ColourStoreTest : public GraphicsTest, public ::testing::WithParamInterface<ColourCase> {};
 
 TEST_P(ColourStoreTest, PixelHoldsTheLowEightBitsModSixteen) {
@@ -248,6 +252,8 @@ struct FailingCall {
     const char* name;
     std::function<void()> call;
 };
+
+void PrintTo(const FailingCall& c, std::ostream* os) { *os << c.name; }
 
 class NotInitializedTest : public GraphicsTest, public ::testing::WithParamInterface<FailingCall> {};
 

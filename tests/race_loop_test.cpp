@@ -171,6 +171,8 @@ struct HeadingCase {
     uint16_t highestStart;  // the heading of the draw range - 1
 };
 
+void PrintTo(const HeadingCase& c, std::ostream* os) { *os << "step" << int(c.turnStep); }
+
 class StartHeading : public RaceLoop, public ::testing::WithParamInterface<HeadingCase> {};
 
 TEST_P(StartHeading, IsAMultipleOfTheTurnStepBelow360) {

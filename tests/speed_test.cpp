@@ -35,6 +35,8 @@ struct PaceCase {
     double brakeChange;
 };
 
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << "level" << c.level << "_rate" << c.rate; }
+
 class ReservePace : public Speed, public ::testing::WithParamInterface<PaceCase> {};
 
 TEST_P(ReservePace, SpendsOneAndRecoversTheOther) {

@@ -53,6 +53,11 @@ struct KeyCase {
     uint8_t lastKeyAfter;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    if (c.key == keyEscape) *os << "Esc"; else *os << char(c.key);
+    *os << "_h" << c.before.heading << "_v" << c.before.speedLevel << (c.before.shieldOn ? "_shield" : "");
+}
+
 class KeyTable : public SteeringKeys, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyTable, ActsOnItsOwnWormOnly) {

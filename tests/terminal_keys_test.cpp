@@ -18,6 +18,8 @@ struct DecodeCase {
     std::vector<TerminalKey> keys;  // after the bytes and a timeout
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 std::string describe(const std::vector<TerminalKey>& keys) {
     std::string out;
     for (const TerminalKey& k : keys) out += (k.extended ? "ext " : "") + std::to_string(k.code) + " ";

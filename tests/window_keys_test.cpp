@@ -26,6 +26,8 @@ struct KeysCase {
     int fullScreen = 0;  // how many presses asked for the full-screen switch
 };
 
+void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
+
 std::string feed(const std::vector<WindowEvent>& events, int& fullScreen) {
     WindowKeyReader reader{};
     std::vector<TerminalKey> keys;

@@ -26,6 +26,8 @@ struct PaceCase {
     int everyNthPass;
 };
 
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << "base" << int(c.baseSpeed) << "_level" << c.speedLevel; }
+
 class Pace : public WormStep, public ::testing::WithParamInterface<PaceCase> {};
 
 TEST_P(Pace, StepsOnEveryNthPass) {
@@ -105,6 +107,8 @@ struct ShieldCase {
     uint8_t trailColour;  // the pixel as the step leaves it
 };
 
+void PrintTo(const ShieldCase& c, std::ostream* os) { *os << c.name; }
+
 class Shield : public WormStep, public ::testing::WithParamInterface<ShieldCase> {};
 
 TEST_P(Shield, PassesTrailsButNotWhite) {
@@ -164,6 +168,8 @@ struct CrashBoxCase {
     int left;
     int right;
 };
+
+void PrintTo(const CrashBoxCase& c, std::ostream* os) { *os << "worm" << c.worm; }
 
 class CrashBox : public WormStep, public ::testing::WithParamInterface<CrashBoxCase> {};
 
