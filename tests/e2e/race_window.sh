@@ -32,6 +32,17 @@ countColour() {
     convert "$shot" -depth 8 -format %c histogram:info:- | grep -i "#$1 " | awk '{print $1}' | tr -d ':' | head -1
 }
 
+# A slow base speed (a step every 500 passes) keeps every worm racing for
+# seconds, so the Escape below always meets a running race.
+"${tm[@]}" send-keys -t qz 2
+waitFor "Grundeinstellungen:"
+"${tm[@]}" send-keys -t qz 2
+waitFor "Neuer Wert:"
+"${tm[@]}" send-keys -t qz 100 Enter
+waitFor "2. Grundgeschwindigkeit:       100 (1 = schnell)"
+"${tm[@]}" send-keys -t qz Escape
+waitFor "Starte Spiel"
+
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window opened for the race"
 if [ -n "$window" ]; then
