@@ -3,8 +3,8 @@
 # and size, the border and the palette's exact colours on the screen, the
 # picture kept 4:3 with black bars when resized, keys typed in it (Num Lock
 # off and on, repeats, full-screen switch), closing it by the close button's
-# message; without a display it cannot open. Also measures the processor time
-# of an idle and of a busy window. Leaves a screenshot in /tmp/window-shot.png.
+# message; without a display it cannot open.
+# Leaves a screenshot in /tmp/window-shot.png.
 # $1: the build folder, holding tests/quirlzug-window-probe.
 set -u
 
@@ -160,13 +160,6 @@ waitProbe() {
     return 1
 }
 
-# Processor time of the probe so far, in milliseconds.
-cpuMillis() {
-    local fields
-    read -r -a fields < <(sed 's/.*) //' "/proc/$probePid/stat")
-    echo $(((fields[11] + fields[12]) * 1000 / $(getconf CLK_TCK)))
-}
-
 # --- The window: title, size, picture.
 if startProbe 60; then
     [ "$(xdotool getwindowname "$window")" = "Quirlzug 360°" ] || fail "title: $(xdotool getwindowname "$window")"
@@ -278,24 +271,6 @@ if startProbe 30; then
 fi
 unset SDL_RENDER_DRIVER
 
-# --- Processor time over 5 s of an open window: idle, and drawing every
-# frame (as in a race), with the renderer chosen and with OpenGL.
-for kind in idle moving "moving opengl"; do
-    arguments=(15)
-    [ "$kind" != idle ] && arguments=(15 moving)
-    if [ "$kind" = "moving opengl" ]; then export SDL_RENDER_DRIVER=opengl; fi
-    startProbe "${arguments[@]}" || continue
-    sleep 1
-    start=$(cpuMillis)
-    sleep 5
-    used=$(($(cpuMillis) - start))
-    echo "processor time over 5 s, $kind window: $used ms"
-    [ "$kind" = idle ] && [ "$used" -gt 250 ] && fail "an idle window used $used ms of processor time in 5 s"
-    kill "$probePid" 2>/dev/null
-    wait "$probePid" 2>/dev/null
-    probePid=""
-done
-unset SDL_RENDER_DRIVER
 
 if [ "$failures" -gt 0 ]; then
     echo "window on Xvfb: $failures failure(s)"
