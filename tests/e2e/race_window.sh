@@ -67,9 +67,12 @@ if [ -n "$window" ]; then
     cp "$shot" /tmp/quirlzug-race-pause.png 2>/dev/null
 
     # The passes begin after ten seconds; the shields act from the first pass.
-    sleep 10.5
     shot="$work/race.png"
-    import -window "$window" "$shot"
+    for _ in $(seq 40); do
+        sleep 0.5
+        import -window "$window" "$shot"
+        [ -n "$(countColour 00AAAA)" ] && [ -n "$(countColour AA5500)" ] && break
+    done
     cp "$shot" /tmp/quirlzug-race-running.png 2>/dev/null
     [ -n "$(countColour 00AAAA)" ] || fail "no dark cyan trail: player 1's shield key did not act"
     [ -n "$(countColour AA5500)" ] || fail "no brown trail: player 2's shield key (number pad 5) did not act"
