@@ -36,10 +36,7 @@ countColour() {
 # seconds, so the Escape below always meets a running race.
 "${tm[@]}" send-keys -t qz 2
 waitFor "Grundeinstellungen:"
-"${tm[@]}" send-keys -t qz 2
-waitFor "Neuer Wert:"
-"${tm[@]}" send-keys -t qz 100 Enter
-waitFor "2. Grundgeschwindigkeit:       100 (1 = schnell)"
+setSetting 2 100 "2. Grundgeschwindigkeit:       100 (1 = schnell)"
 "${tm[@]}" send-keys -t qz Escape
 waitFor "Starte Spiel"
 

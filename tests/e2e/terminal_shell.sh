@@ -33,10 +33,7 @@ shows "Vielen Dank" && fail "a cursor or function key ended the program"
 "${tm[@]}" send-keys -t qz 2
 waitFor "Grundeinstellungen:"
 shows "1. Drehwinkel:                 30" || fail "default turn step"
-"${tm[@]}" send-keys -t qz 1
-waitFor "Neuer Wert:"
-"${tm[@]}" send-keys -t qz 45 Enter
-waitFor "1. Drehwinkel:                 45"
+setSetting 1 45 "1. Drehwinkel:                 45"
 
 "${tm[@]}" send-keys -t qz Escape
 waitFor "Starte Spiel"

@@ -69,6 +69,14 @@ expectEndedWith() {
     cmp -s "$work/before" "$work/after" || fail "terminal modes not restored: $(cat "$work/before") became $(cat "$work/after")"
 }
 
+# On the settings screen: sets setting $1 to $2 and waits until line $3 shows.
+setSetting() {
+    "${tm[@]}" send-keys -t qz "$1"
+    waitFor "Neuer Wert:"
+    "${tm[@]}" send-keys -t qz "$2" Enter
+    waitFor "$3"
+}
+
 cursorRow() { "${tm[@]}" display -p -t qz '#{cursor_y}'; }
 
 # Ends the script with the verdict.
