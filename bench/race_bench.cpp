@@ -8,8 +8,8 @@
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
 #include "race/race.h"
-#include "shell/settings.h"
 #include "sim/sim_backend.h"
+#include "state/settings.h"
 
 namespace {
 

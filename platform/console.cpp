@@ -47,18 +47,18 @@ std::string readTypedLine() {
     std::string line;
     for (;;) {
         const uint8_t key = readKey();
-        if (key == 13) {
+        if (key == keyEnter) {
             endLine();
             return line;
         }
-        if (key == 0) {
+        if (key == keyExtended) {
             dropPendingScanCode();
-        } else if (key == 8) {
+        } else if (key == keyBackspace) {
             if (!line.empty()) {
                 line.pop_back();
                 textErase();
             }
-        } else if (key == 27) {
+        } else if (key == keyEscape) {
             for (; !line.empty(); line.pop_back()) textErase();
         } else if (key >= 32 && key != 127 && line.size() < typedLineLimit) {
             line += char(key);

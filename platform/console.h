@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_codes.h"
+
 // Blanks the text screen in the current colours; cursor to line 1, column 1.
 void clearScreen();
 // Colour code 0 to 15 for all text written after it.

@@ -189,7 +189,7 @@ void outtextxy(int x, int y, std::string_view text) {
     requireOpen();
     if (drawing.font == TRIPLEX_FONT) {
         if (strokeFontLoaded()) {
-            drawStrokeText(x, y, text, drawing.textSize);
+            drawStrokeText(x, y, text, drawing.textSize, line);
         } else {
             drawBuiltinText(x, y, text, 1);
         }

@@ -20,7 +20,7 @@ void post(uint16_t key) {
 
 void postKey(uint8_t code) { post(code); }
 void postExtendedKey(uint8_t scanCode) { post(uint16_t(256 + scanCode)); }
-void postEscapeFirst() { keys.push_front(27); }
+void postEscapeFirst() { keys.push_front(keyEscape); }
 
 bool keyQueued() { return scanCodePending || !keys.empty(); }
 
@@ -34,7 +34,7 @@ uint8_t takeKey() {
     if (key < 256) return uint8_t(key);
     scanCodePending = true;
     pendingScanCode = uint8_t(key - 256);
-    return 0;
+    return keyExtended;
 }
 
 void dropPendingScanCode() { scanCodePending = false; }

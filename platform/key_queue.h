@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// A typed character or control code (Enter 13, Escape 27, ...).
+#include "platform/key_codes.h"
+
+// A typed character or control code (keyEnter, keyEscape, ...).
 void postKey(uint8_t code);
 // An extended key (arrow, function key): read back as 0, then `scanCode`.
 void postExtendedKey(uint8_t scanCode);

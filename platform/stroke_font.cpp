@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
 
 namespace {
 
@@ -338,7 +337,7 @@ bool loadStrokeFont() {
 
 bool strokeFontLoaded() { return strokeFont.loaded; }
 
-void drawStrokeText(int x, int y, std::string_view text, int size) {
+void drawStrokeText(int x, int y, std::string_view text, int size, StrokeSegment segment) {
     int64_t pen = 0;  // quarter units from x
     for (char ch : text) {
         const uint8_t code = uint8_t(ch);
@@ -349,10 +348,10 @@ void drawStrokeText(int x, int y, std::string_view text, int size) {
                                  clampToInt(y + scaled(p.y - cellTop, size))};
                 };
                 Point from = at(stroke.front());
-                if (stroke.size() == 1) line(from.x, from.y, from.x, from.y);
+                if (stroke.size() == 1) segment(from.x, from.y, from.x, from.y);
                 for (size_t i = 1; i < stroke.size(); ++i) {
                     const Point to = at(stroke[i]);
-                    line(from.x, from.y, to.x, to.y);
+                    segment(from.x, from.y, to.x, to.y);
                     from = to;
                 }
             }

@@ -6,7 +6,7 @@
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "race/race.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The two reserve gauges in the worm's slot of the status strip follow the marks.
 #include "platform/graphics.h"
 #include "race/race.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Keyboard steering of the two player worms: at most one waiting key per pass.
 #include "platform/console.h"
 #include "race/race.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace {
 

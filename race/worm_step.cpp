@@ -3,7 +3,7 @@
 // the crash box in the status strip.
 #include "platform/graphics.h"
 #include "race/race.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace {
 

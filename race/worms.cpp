@@ -1,6 +1,6 @@
 #include "race/worms.h"
 
-#include "shell/settings.h"
+#include "state/settings.h"
 
 Worm worms[wormCount + 1];
 RaceResult raceResult;

@@ -3,8 +3,8 @@
 #include "platform/console.h"
 #include "race/race.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
 #include "shell/settings_editor.h"
+#include "state/settings.h"
 
 namespace {
 

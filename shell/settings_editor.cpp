@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace {
 

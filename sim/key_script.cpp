@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ bool parseKeys(const std::string& text, std::vector<uint8_t>& keys, std::string&
             return false;
         }
         switch (text[i]) {
-        case 'e': keys.push_back(27); break;
-        case 'r': keys.push_back(13); break;
-        case 'b': keys.push_back(8); break;
-        case 't': keys.push_back(9); break;
-        case 's': keys.push_back(32); break;
-        case '0': keys.push_back(0); break;
+        case 'e': keys.push_back(keyEscape); break;
+        case 'r': keys.push_back(keyEnter); break;
+        case 'b': keys.push_back(keyBackspace); break;
+        case 't': keys.push_back(keyTab); break;
+        case 's': keys.push_back(keySpace); break;
+        case '0': keys.push_back(keyExtended); break;
         case '\\': keys.push_back('\\'); break;
         case 'x': {
             const int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;

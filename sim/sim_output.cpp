@@ -1,11 +1,10 @@
 #include "sim/sim_output.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <fstream>
 
 #include "platform/graphics.h"
+#include "platform/surface_png.h"
 #include "platform/text_screen.h"
 #include "race/worms.h"
 
@@ -22,30 +21,6 @@ void appendScreenSnapshot(std::string& screens, std::string& colours) {
     }
     screens += "----\n";
     colours += "----\n";
-}
-
-bool writeSurfacePng(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i)
-        palette[i] = {png_byte(vgaPalette[i] >> 16), png_byte(vgaPalette[i] >> 8), png_byte(vgaPalette[i])};
-    png_set_PLTE(png, info, palette, 16);
-    png_write_info(png, info);
-    for (auto& row : surface.pixels) png_write_row(png, row);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
 }
 
 namespace {

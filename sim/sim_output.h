@@ -8,7 +8,5 @@ void appendScreenSnapshot(std::string& screens, std::string& colours);
 // race-N.pix, race-N.png and race-N.json of the race on the surface now;
 // `endedBy` is "escape", "crashes" or "stopped".
 void writeRaceFiles(const std::string& folder, int raceNumber, const char* endedBy);
-// The graphics surface as a PNG in the 16-colour palette.
-bool writeSurfacePng(const std::string& path);
 // The worm table and race result as JSON.
 std::string raceJson(const char* endedBy);

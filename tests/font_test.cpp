@@ -16,7 +16,7 @@
 #include "platform/builtin_font.h"
 #include "platform/graphics.h"
 #include "platform/stroke_font.h"
-#include "sim/sim_output.h"
+#include "platform/surface_png.h"
 
 namespace {
 

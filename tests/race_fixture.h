@@ -13,7 +13,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "race/race.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 constexpr uint8_t black = 0;  // free ground
 constexpr uint8_t red = 4;    // the crash box

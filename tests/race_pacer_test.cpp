@@ -1,6 +1,6 @@
 // The race's pace on a simulated clock: passes run at racePassesPerSecond,
 // frames come at the frame rate, and a stall does not fast-forward the race.
-#include "platform/race_pacer.h"
+#include "game/race_pacer.h"
 
 #include <gtest/gtest.h>
 

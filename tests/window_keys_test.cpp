@@ -1,7 +1,7 @@
 // The race window's keys: what SDL's key presses and text inputs give, as
 // codes of the key queue; keypad digits once each, whether Num Lock is on
 // (press and text) or off (press alone); the full-screen keys give nothing.
-#include "platform/window_keys.h"
+#include "game/window_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 # $1: the build folder, holding ./quirlzug.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
-closer="$build/tests/quirlzug-close-window"
+closer="$build/tests/tools/quirlzug-close-window"
 
 startXvfb 1280x1024
 startGame DISPLAY="$DISPLAY"

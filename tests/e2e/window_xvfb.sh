@@ -5,11 +5,11 @@
 # off and on, repeats, full-screen switch), closing it by the close button's
 # message; without a display it cannot open.
 # Leaves a screenshot in /tmp/window-shot.png.
-# $1: the build folder, holding tests/quirlzug-window-probe.
+# $1: the build folder, holding tests/tools/quirlzug-window-probe.
 set -u
 
 build=$(cd "${1:?build folder}" && pwd)
-probe="$build/tests/quirlzug-window-probe"
+probe="$build/tests/tools/quirlzug-window-probe"
 work=$(mktemp -d)
 xvfbPid=""
 probePid=""
@@ -59,7 +59,7 @@ done
 export DISPLAY="$display"
 
 # Sends WM_DELETE_WINDOW, as a window manager does for the close button.
-closer="$build/tests/quirlzug-close-window"
+closer="$build/tests/tools/quirlzug-close-window"
 
 # Starts the probe for $1 seconds (more arguments are passed on) and waits for its window.
 window=""

@@ -1,7 +1,7 @@
 // Terminal key decoding. Handles the CSI forms (ESC [ A, ESC [ 1 ~, ESC [ 1 ; 5 A),
 // the SS3 forms (ESC O A, ESC O P) and the Linux console's ESC [ [ A for F1 to F5;
 // modifiers are ignored, so Ctrl+Up is Up.
-#include "platform/terminal_keys.h"
+#include "game/terminal_keys.h"
 
 #include <string_view>
 

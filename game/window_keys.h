@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game/terminal_keys.h"
 #include "platform/cp437.h"
-#include "platform/terminal_keys.h"
+#include "platform/key_codes.h"
 
 struct WindowKeyReader {
     char keypadText;  // the digit the last key press was a keypad key for; 0 after any other
@@ -45,12 +46,12 @@ inline bool readWindowKeyPress(WindowKeyReader& reader, int32_t keycode, uint16_
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             if ((modifiers & KMOD_ALT) != 0) return true;
-            plain(13);
+            plain(keyEnter);
             return false;
         case SDLK_F11: return true;
-        case SDLK_ESCAPE: plain(27); return false;
-        case SDLK_BACKSPACE: plain(8); return false;
-        case SDLK_TAB: plain(9); return false;
+        case SDLK_ESCAPE: plain(keyEscape); return false;
+        case SDLK_BACKSPACE: plain(keyBackspace); return false;
+        case SDLK_TAB: plain(keyTab); return false;
         case SDLK_UP: extended(scanCode::up); return false;
         case SDLK_DOWN: extended(scanCode::down); return false;
         case SDLK_LEFT: extended(scanCode::left); return false;

@@ -1,14 +1,14 @@
-#include "platform/game_backend.h"
+#include "game/game_backend.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 
+#include "game/race_pacer.h"
+#include "game/terminal.h"
+#include "game/window.h"
 #include "platform/backend.h"
 #include "platform/key_queue.h"
-#include "platform/race_pacer.h"
-#include "platform/terminal.h"
-#include "platform/window.h"
 
 namespace {
 

@@ -18,7 +18,5 @@ extern GameSettings gameSettings;
 // The key the menu, the settings editor or the race steering read last.
 extern uint8_t lastKey;
 
-constexpr uint8_t keyEscape = 27;
-
 // The defaults at start-up.
 void setDefaultSettings();

@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/window.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
-#include "platform/window.h"
 
 namespace {
 

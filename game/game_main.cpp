@@ -1,12 +1,14 @@
 // quirlzug: the game, in the user's terminal, each race in a window of its own.
 #include <cstdio>
 
+#include "game/game_backend.h"
+#include "game/options.h"
+#include "game/terminal.h"
 #include "platform/console.h"
-#include "platform/game_backend.h"
-#include "platform/terminal.h"
 #include "shell/program.h"
 
-int main() {
+int main(int argc, char** argv) {
+    readGameOptions(argc, argv);
     if (!terminalStart()) {
         std::fputs("quirlzug: this game needs a terminal to play in (standard input is not a terminal)\n", stderr);
         return 2;

@@ -18,8 +18,6 @@ void terminalBell();
 // were posted or the time is up. Ctrl+C ends the program at once, Ctrl+Z
 // suspends it (the screen is drawn anew on resume).
 void terminalReadKeys(int millis);
-// The file descriptor the terminal's keys come from (for waiting on several sources).
-int terminalInputFd();
 // Called on the way out, after the last terminalShowText: leaves the cursor on
 // the line below the text shown, resets colours, shows the cursor and restores
 // the terminal's modes. Safe to call more than once.

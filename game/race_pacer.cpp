@@ -1,4 +1,4 @@
-#include "platform/race_pacer.h"
+#include "game/race_pacer.h"
 
 void startRacePacing(RacePacer& pacer, double now, double frameMillis) {
     pacer.frameMillis = frameMillis;

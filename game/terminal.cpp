@@ -3,7 +3,7 @@
 // signal handlers use the same path as the farewell. Drawing builds the whole
 // update in one buffer and writes it once, with the signals blocked, and keeps
 // a copy of what the terminal shows so only changed rows go out.
-#include "platform/terminal.h"
+#include "game/terminal.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "game/terminal_keys.h"
 #include "platform/cp437.h"
 #include "platform/key_queue.h"
-#include "platform/terminal_keys.h"
 #include "platform/text_screen.h"
 
 namespace {
@@ -385,8 +385,6 @@ void terminalReadKeys(int millis) {
         if (ready == 0 || (millis >= 0 && clock::now() >= deadline)) return;
     }
 }
-
-int terminalInputFd() { return inFd; }
 
 void terminalRestore() {
     SignalsBlocked blocked;

@@ -4,7 +4,7 @@
 // SDL installs no signal handlers: the terminal keeps SIGINT and SIGTERM.
 // Frames are drawn only when the surface or the window has changed, so a
 // waiting race costs next to no processor time.
-#include "platform/window.h"
+#include "game/window.h"
 
 #include <SDL.h>
 
@@ -16,9 +16,9 @@
 #include <cstring>
 #include <vector>
 
+#include "game/window_keys.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
-#include "platform/window_keys.h"
 
 namespace {
 

@@ -1,0 +1,73 @@
+#include "game/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+GameOptions gameOptions{};
+
+namespace {
+
+constexpr const char* usage =
+    "usage: quirlzug [--classic] [--screenshots DIR] [--replays DIR | --no-replays]\n"
+    "       quirlzug --replay FILE [--classic] [--screenshots DIR]\n"
+    "       quirlzug --help | --version\n";
+
+constexpr const char* help =
+    "Quirlzug 360\xC2\xB0: four worms race across the arena, two steered by two people at one\n"
+    "keyboard, two by the computer; the worm that made the most steps wins. The menu\n"
+    "runs in this terminal, every race in a window of its own.\n"
+    "\n"
+    "  --classic          no overlays on the race window (names, keys, countdown, pause)\n"
+    "  --screenshots DIR  where F12 in the race window saves a picture (default: here)\n"
+    "  --replays DIR      where every race is saved as a replay\n"
+    "                     (default: $XDG_STATE_HOME/quirlzug/replays)\n"
+    "  --no-replays       do not save races\n"
+    "  --replay FILE      watch a saved race in the window (needs no terminal)\n"
+    "  --help, --version  this text, the version\n"
+    "\n"
+    "Player 1: a / d turn, w faster, y slower, s shield.\n"
+    "Player 2: 4 / 6 turn, 8 faster, 2 slower, 5 shield (number pad or digits).\n"
+    "Race window: Escape ends the race, p or Pause pauses, F11 or Alt+Enter full screen,\n"
+    "F12 screenshot.\n";
+
+[[noreturn]] void wrongArgument(const char* why, const char* argument) {
+    std::fprintf(stderr, "quirlzug: %s %s\n%s", why, argument, usage);
+    std::exit(2);
+}
+
+}  // namespace
+
+void readGameOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* option = argv[i];
+        const auto is = [&](const char* name) { return std::strcmp(option, name) == 0; };
+        const auto value = [&]() -> const char* {
+            if (i + 1 == argc) wrongArgument("a value is missing after", option);
+            return argv[++i];
+        };
+        if (is("--help") || is("-h")) {
+            std::fputs(usage, stdout);
+            std::fputs("\n", stdout);
+            std::fputs(help, stdout);
+            std::exit(0);
+        } else if (is("--version")) {
+            std::puts("quirlzug " QUIRLZUG_VERSION);
+            std::exit(0);
+        } else if (is("--classic")) {
+            gameOptions.classic = true;
+        } else if (is("--screenshots")) {
+            gameOptions.screenshots = value();
+        } else if (is("--replays")) {
+            gameOptions.replays = value();
+        } else if (is("--no-replays")) {
+            gameOptions.noReplays = true;
+        } else if (is("--replay")) {
+            gameOptions.replayFile = value();
+        } else {
+            wrongArgument("unknown argument", option);
+        }
+    }
+    if (gameOptions.noReplays && !gameOptions.replays.empty())
+        wrongArgument("--no-replays excludes", "--replays");
+}
