@@ -5,6 +5,12 @@
 #include <string>
 #include <string_view>
 
+// The code page's letters and signs beyond ASCII that the program's own texts
+// use, as string literals to join with others ("360 " CP437_DEGREE).
+#define CP437_U_UMLAUT "\x81"  // ü
+#define CP437_SHARP_S "\xE1"   // ß
+#define CP437_DEGREE "\xF8"    // °
+
 // The Unicode code point of the glyph code page 437 shows for `code`
 // (control codes show their glyphs; 0 shows a blank).
 char32_t cp437ToUnicode(uint8_t code);

@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/builtin_font.h"
+#include "platform/colours.h"
 #include "platform/console.h"
 #include "platform/stroke_font.h"
 
@@ -115,8 +116,8 @@ void drawBuiltinText(int x, int y, std::string_view text, int size) {
 
 void resetDrawing() {
     std::memset(surface.pixels, 0, sizeof surface.pixels);
-    drawing.colour = 15;
-    drawing.fillColour = 15;
+    drawing.colour = colourWhite;
+    drawing.fillColour = colourWhite;
     drawing.font = DEFAULT_FONT;
     drawing.textSize = 1;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/colours.h"
+
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 
@@ -63,7 +65,7 @@ inline uint8_t pixelColour(int colour) { return uint8_t(uint8_t(colour) & 15); }
 // Collision and look-ahead call these millions of times a second: kept inline.
 inline uint16_t getpixel(int x, int y) {
     if (!surface.open) graphicsNotInitialized();
-    if (unsigned(x) >= unsigned(screenWidth) || unsigned(y) >= unsigned(screenHeight)) return 15;
+    if (unsigned(x) >= unsigned(screenWidth) || unsigned(y) >= unsigned(screenHeight)) return colourWhite;
     return surface.pixels[y][x];
 }
 

@@ -5,14 +5,11 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
+#include "race/arena.h"
 #include "race/race.h"
 #include "state/settings.h"
 
 namespace {
-
-constexpr int white = 15;
-
-int gaugeCentre(WormIndex i) { return 70 + 150 * (i - 1); }
 
 bool allCrashed() {
     for (WormIndex i = 1; i <= wormCount; ++i)
@@ -66,11 +63,11 @@ void announceWinner() {
 }  // namespace
 
 void setupRace() {
-    setcolor(white);
-    line(0, 20, 639, 20);
-    line(0, 21, 0, 479);
-    line(1, 479, 639, 479);
-    line(639, 21, 639, 479);
+    setcolor(colourBorder);
+    line(arenaLeft, arenaTop, arenaRight, arenaTop);
+    line(arenaLeft, arenaTop + 1, arenaLeft, arenaBottom);
+    line(arenaLeft + 1, arenaBottom, arenaRight, arenaBottom);
+    line(arenaRight, arenaTop + 1, arenaRight, arenaBottom);
     seedRandom();
     raceResult.winner = 0;
     raceResult.bestDistance = 0;
@@ -87,10 +84,10 @@ void setupRace() {
         w.speedLevel = 10;
         w.boostReserve = Real48::fromInt(0);
         w.brakeReserve = Real48::fromInt(0);
-        putpixel(gaugeCentre(i), 16, white);
-        putpixel(gaugeCentre(i), 17, white);
-        w.posX = Real48::fromInt(20 + randomBelow(600));
-        w.posY = Real48::fromInt(40 + randomBelow(420));
+        putpixel(gaugeCentre(i), centreMarkTop, colourWhite);
+        putpixel(gaugeCentre(i), centreMarkBottom, colourWhite);
+        w.posX = Real48::fromInt(startLeft + randomBelow(startWidth));
+        w.posY = Real48::fromInt(startTop + randomBelow(startHeight));
         putpixel(roundToPixel(w.posX.ext()), roundToPixel(w.posY.ext()), wormColourOf(i));
         w.heading = uint16_t(randomBelow(uint16_t(360 / step)) * step);
         updateDirection(i);

@@ -2,6 +2,7 @@
 // reserve while the other recovers; a spent reserve puts the level back to 10.
 // The two reserve gauges in the worm's slot of the status strip follow the marks.
 #include "platform/graphics.h"
+#include "race/arena.h"
 #include "race/race.h"
 #include "state/settings.h"
 
@@ -12,9 +13,9 @@ constexpr uint16_t neutralLevel = 10;
 // Draws gauge column x in the worm's colour and blanks column x + outward.
 void drawGaugeColumn(WormIndex i, int32_t x, int32_t outward) {
     setcolor(wormColourOf(i));
-    line(x, 10, x, 15);
-    setcolor(0);
-    line(x + outward, 10, x + outward, 15);
+    line(x, gaugeTop, x, gaugeBottom);
+    setcolor(colourFree);
+    line(x + outward, gaugeTop, x + outward, gaugeBottom);
 }
 
 // Clamps a reserve above 50 (drawing nothing), else redraws its gauge when its
@@ -28,7 +29,7 @@ int32_t updateGauge(WormIndex i, Real48& reserve, uint8_t lastMark, int32_t side
     }
     const int32_t mark = truncateToInt(reserve.ext());
     if (mark != int32_t(lastMark)) {
-        const int32_t x0 = (i - 1) * 150 + 70;
+        const int32_t x0 = gaugeCentre(i);
         const uint16_t x = uint16_t(x0 + side * mark);
         drawGaugeColumn(i, x, side);
     }

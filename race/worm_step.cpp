@@ -2,15 +2,9 @@
 // direction vector, the collision test on the screen and the trail pixel; and
 // the crash box in the status strip.
 #include "platform/graphics.h"
+#include "race/arena.h"
 #include "race/race.h"
 #include "state/settings.h"
-
-namespace {
-
-constexpr uint16_t colourFree = 0;
-constexpr uint16_t colourBorder = 15;
-
-}  // namespace
 
 void stepWorm(WormIndex i) {
     Worm& w = worms[i];
@@ -32,16 +26,16 @@ void stepWorm(WormIndex i) {
     else if (entered != colourFree)
         markCrash(i);
 
-    const uint16_t colour = w.shieldOn ? uint16_t(wormColourOf(i) - 8) : uint16_t(wormColourOf(i));
+    const uint16_t colour = w.shieldOn ? uint16_t(wormColourOf(i) - darkColourOffset) : uint16_t(wormColourOf(i));
     putpixel(x, y, uint8_t(colour));
     w.distance = w.distance + 1;
 }
 
 void markCrash(WormIndex i) {
-    setfillstyle(SOLID_FILL, 4);
-    bar((i - 1) * 150 + 20, 0, i * 150 + 10, 18);
+    setfillstyle(SOLID_FILL, colourCrashBox);
+    bar(slotLeft(i), crashBoxTop, slotRight(i), crashBoxBottom);
     worms[i].crashed = true;
     settextstyle(TRIPLEX_FONT, HORIZ_DIR, 2);
     setcolor(colourBorder);
-    outtextxy((i - 1) * 150 + 57, -4, "Crash!");
+    outtextxy(crashTextX(i), crashTextY, "Crash!");
 }

@@ -1,18 +1,20 @@
 #include "shell/main_menu.h"
 
+#include "platform/colours.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 
 void showMainMenu() {
-    setTextColour(14);
+    setTextColour(colourYellow);
     clearScreen();
     endLine();
-    setTextColour(11);
-    writeText("           Q u i r l z u g   3 6 0 \xF8");  // \xF8: degree sign
+    setTextColour(colourLightCyan);
+    writeText("           Q u i r l z u g   3 6 0 " CP437_DEGREE);
     endLine();
-    setTextColour(3);
+    setTextColour(colourCyan);
     writeText("           ~~~~~~~~~~~~~~~~~~~~~~~~~");
     endLine();
-    setTextColour(14);
+    setTextColour(colourYellow);  // for the rest of the shell
     endLine();
     endLine();
     endLine();

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "race/race.h"
 #include "shell/main_menu.h"
 #include "shell/settings_editor.h"
@@ -11,12 +12,12 @@ namespace {
 void showFarewell() {
     clearScreen();
     endLine();
-    writeText("   Vielen Dank, da\xE1 sie QUIRLZUG 360\xF8");  // \xE1: sharp s, \xF8: degree sign
+    writeText("   Vielen Dank, da" CP437_SHARP_S " sie QUIRLZUG 360" CP437_DEGREE);
     endLine();
     writeText("                gespielt haben!");
     endLine();
     endLine();
-    writeText("   Neu geschrieben f\x81r heutige Rechner, 2026.");  // \x81: u umlaut
+    writeText("   Neu geschrieben f" CP437_U_UMLAUT "r heutige Rechner, 2026.");
     endLine();
     endLine();
 }

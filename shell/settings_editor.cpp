@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "state/settings.h"
 
 namespace {
@@ -48,7 +49,7 @@ uint16_t readNewValue() {
     int32_t value = 0;
     writeText("Neuer Wert: ");
     while (!readNumber(value)) {
-        writeText("Ung\x81ltige Zahl!");  // \x81: u umlaut
+        writeText("Ung" CP437_U_UMLAUT "ltige Zahl!");
         endLine();
         writeText("Neuer Wert: ");
     }

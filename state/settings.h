@@ -1,4 +1,7 @@
-// The user's settings and the shared key character.
+// The records the shell and the race share: the user's settings, set and
+// edited by the shell and read by the race, and the key character both read
+// keys into. They live apart from both folders so that neither includes the
+// other in a loop: the shell calls the race, the race reads these.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include "platform/graphics.h"
 #include "platform/stroke_font.h"
 #include "platform/surface_png.h"
+#include "race/arena.h"
 
 namespace {
 
@@ -99,9 +100,9 @@ TEST_F(FontTest, InstalledFontLoads) { EXPECT_TRUE(loadStrokeFont()); }
 
 TEST_F(FontTest, CrashFitsItsBoxForEveryWorm) {
     for (int i = 1; i <= 4; ++i) {
-        const Extent e = drawn(TRIPLEX_FONT, 2, (i - 1) * 150 + 57, -4, "Crash!");
-        EXPECT_GE(e.left, 20 + 150 * (i - 1)) << "worm " << i;
-        EXPECT_LE(e.right, 160 + 150 * (i - 1)) << "worm " << i;
+        const Extent e = drawn(TRIPLEX_FONT, 2, crashTextX(i), crashTextY, "Crash!");
+        EXPECT_GE(e.left, slotLeft(i)) << "worm " << i;
+        EXPECT_LE(e.right, slotRight(i)) << "worm " << i;
         EXPECT_GE(e.top, 0) << "worm " << i;
         EXPECT_LE(e.bottom, 18) << "worm " << i;
         EXPECT_GE(e.height(), 11) << "worm " << i;  // readable, not cut to a sliver
@@ -343,10 +344,10 @@ TEST_F(FontTest, SampleImage) {
     setgraphmode(VGAHI);
     for (int i = 1; i <= 4; ++i) {
         setfillstyle(SOLID_FILL, 4);
-        bar((i - 1) * 150 + 20, 0, i * 150 + 10, 18);
+        bar(slotLeft(i), crashBoxTop, slotRight(i), crashBoxBottom);
         settextstyle(TRIPLEX_FONT, HORIZ_DIR, 2);
         setcolor(15);
-        outtextxy((i - 1) * 150 + 57, -4, "Crash!");
+        outtextxy(crashTextX(i), crashTextY, "Crash!");
     }
     setcolor(15);
     line(0, 20, 639, 20);

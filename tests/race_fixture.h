@@ -12,13 +12,14 @@
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "race/arena.h"
 #include "race/race.h"
 #include "state/settings.h"
 
-constexpr uint8_t black = 0;  // free ground
-constexpr uint8_t red = 4;    // the crash box
-constexpr uint8_t grey = 7;   // light grey
-constexpr uint8_t white = 15; // the border
+constexpr uint8_t black = colourFree;
+constexpr uint8_t red = colourCrashBox;
+constexpr uint8_t grey = colourLightGrey;
+constexpr uint8_t white = colourBorder;
 
 inline std::deque<uint16_t> randomValues;   // the values the next draws give; 0 once used up
 inline std::vector<uint16_t> randomRanges;  // the range of every draw made

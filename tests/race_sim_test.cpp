@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 
+#include "race/arena.h"
 #include "sim_run.h"
 
 namespace {
@@ -131,7 +132,7 @@ TEST(RaceSim, GaugeMarksCarryOverIntoTheNextRace) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
     const int colours[] = {0, 11, 14, 10, 12};
     for (int w = 1; w <= 4; ++w) {
-        const int x0 = 70 + 150 * (w - 1);
+        const int x0 = gaugeCentre(w);
         EXPECT_EQ(field(run, 1, w, "boostReserve"), "4.9999999997380655");
         EXPECT_EQ(field(run, 1, w, "lastBoostMark"), "4");
         EXPECT_EQ(field(run, 1, w, "lastBrakeMark"), "4");
