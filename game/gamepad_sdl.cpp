@@ -2,7 +2,8 @@
 // controller as it arrives, closes it when it goes, and turns its button and
 // axis events into keys for the key queue. Background events are allowed: the
 // terminal that shows the menu may keep the focus during a race, and the
-// controllers drive the race all the same.
+// controllers drive the race all the same. Face buttons count by their place,
+// so the shield is the lowest one on every make (B on a Nintendo pad).
 #include "game/gamepad.h"
 
 #include <SDL.h>
@@ -102,6 +103,7 @@ void moveControl(int32_t id, PadControl control, int16_t value) {
 void gamepadsStart() {
     if (gamepads.started) return;
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     gamepads.table = {};
     gamepads.started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
