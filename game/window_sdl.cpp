@@ -3,7 +3,8 @@
 // in it to the key queue. SDL's video runs only while the window is open, and
 // SDL installs no signal handlers: the terminal keeps SIGINT and SIGTERM.
 // Frames are drawn only when the surface or the window has changed, so a
-// waiting race costs next to no processor time.
+// waiting race costs next to no processor time. The game controllers run
+// with the window: its event pump hands them their events (gamepad.h).
 #include "game/window.h"
 
 #include <SDL.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/gamepad.h"
 #include "game/window_keys.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
@@ -156,6 +158,7 @@ bool openWindow() {
     race.keys = {};
     SDL_StartTextInput();
     SDL_RaiseWindow(race.window);
+    gamepadsStart();
     return true;
 }
 
@@ -182,6 +185,7 @@ bool windowOpen() {
 }
 
 void windowClose() {
+    gamepadsStop();
     if (race.texture != nullptr) SDL_DestroyTexture(race.texture);
     if (race.renderer != nullptr) SDL_DestroyRenderer(race.renderer);
     if (race.window != nullptr) SDL_DestroyWindow(race.window);
@@ -252,9 +256,10 @@ bool windowPumpEvents() {
                 }
                 break;
             case SDL_RENDER_TARGETS_RESET: race.redraw = true; break;
-            default: break;
+            default: gamepadEvent(event); break;
         }
     }
+    gamepadRepeats();
     return true;
 }
 
