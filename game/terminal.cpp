@@ -125,8 +125,12 @@ void writeAll(const char* data, size_t size) {
 }
 
 // The terminal is ours only while the game is in its foreground: in the
-// background it is the shell's, and touching it would stop the game.
-bool inForeground() { return tcgetpgrp(inFd) == getpgrp(); }
+// background it is the shell's, and touching it would stop the game. A
+// terminal without job control (not the controlling one) is always ours.
+bool inForeground() {
+    const pid_t group = tcgetpgrp(inFd);
+    return group < 0 || group == getpgrp();
+}
 
 // Gives the terminal back as it was; async-signal-safe.
 void leaveRawMode() {
@@ -344,10 +348,13 @@ void showNotice() {
     std::string out = "\x1b[?25l\x1b[0m";
     appendSgr(out, 14);
     out += "\x1b[H\x1b[2J";
+    // Every line filled, so the terminal is black even where it erases in its own colours.
     const int shownLines = std::min(int(lines.size()), terminalSize.rows);
-    for (int i = 0; i < shownLines; ++i) {
+    for (int i = 0; i < terminalSize.rows; ++i) {
+        const std::string line = i < shownLines ? firstColumns(lines[size_t(i)], terminalSize.columns) : "";
         appendCursorTo(out, i, 0);
-        out += firstColumns(lines[size_t(i)], terminalSize.columns);
+        out += line;
+        out.append(size_t(terminalSize.columns - textWidth(line)), ' ');
     }
     writeAll(out.data(), out.size());
     shown.colour = 14;
