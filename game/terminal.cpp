@@ -60,7 +60,7 @@ constexpr int endSignals[] = {
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 termios savedModes;  // the terminal as the game found it
-termios rawModes;
+termios rawModes;    // the game's own, set up by terminalStart
 sigset_t handledSignals;  // the signals whose handlers touch the terminal: none interrupts another
 bool stopsIgnored;        // SIGTSTP was ignored at start (no job control): Ctrl+Z does nothing
 
@@ -70,8 +70,8 @@ volatile sig_atomic_t redrawAll = 0;  // continued or resized: measure the termi
 
 // The terminal's size, read before every full draw.
 struct TerminalSize {
-    int rows;
-    int columns;
+    int rows;     // lines of the terminal
+    int columns;  // columns of the terminal
 };
 TerminalSize terminalSize;
 
@@ -79,7 +79,7 @@ TerminalSize terminalSize;
 struct ShownScreen {
     TextCell cells[textRows][textColumns];  // the text screen at the last draw
     int row;             // where the terminal's cursor is, in text screen rows
-    int column;
+    int column;          // and columns
     int highestRowUsed;  // the text screen's, at the last draw
     int colour;          // colour of the terminal's text now, -1 not known
     int top;             // the text screen row on the terminal's first line
