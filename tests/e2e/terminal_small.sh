@@ -81,7 +81,8 @@ waitFor "Neuer Wert: 42"
 "${tm[@]}" send-keys -t qz C-c
 expectEndedWith 130
 typed=$(lineOf "Neuer Wert: 42")
-[ -n "$typed" ] && [ "$(lineOf "$afterGame")" = $((typed + 1)) ] ||
+if [ -z "$typed" ] || [ "$(lineOf "$afterGame")" != $((typed + 1)) ]; then
     fail "after Ctrl+C at 80 x 24 the shell's line is not right below the last text line"
+fi
 
 finish "small terminals"

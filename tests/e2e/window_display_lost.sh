@@ -20,8 +20,9 @@ for renderer in "" opengl; do
     errors=$(screen | grep -c "^Graphics error: ")
     [ "$errors" = 1 ] || fail "$name: $errors lines begin with \"Graphics error: \", wanted 1"
     error=$(screen | grep -n "^Graphics error: " | head -1 | cut -d: -f1)
-    [ -n "$error" ] && [ "$(screen | sed -n "$((error + 1))p")" = "$afterGame" ] ||
+    if [ -z "$error" ] || [ "$(screen | sed -n "$((error + 1))p")" != "$afterGame" ]; then
         fail "$name: the shell's line does not follow the error line"
+    fi
     screen | grep -qi -e "XIO" -e "X connection" -e "X server" -e "shutdown" && fail "$name: Xlib's text is on the screen"
     [ "$(screen | sed -n 11p)" = "   3. Ende" ] || fail "$name: the menu did not stay above the error"
     expectColours "Graphics error: " "39 49"
