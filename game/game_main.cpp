@@ -9,8 +9,8 @@
 
 int main(int argc, char** argv) {
     readGameOptions(argc, argv);
-    if (!terminalStart()) {
-        std::fputs("quirlzug: this game needs a terminal to play in (standard input is not a terminal)\n", stderr);
+    if (const char* why = terminalStart()) {
+        std::fprintf(stderr, "quirlzug: this game needs a terminal to play in (%s)\n", why);
         return 2;
     }
     useGameBackend();

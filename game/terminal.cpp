@@ -1,12 +1,22 @@
 // The terminal backend. Raw mode is an enter/leave pair; leaving it is
-// async-signal-safe (write and tcsetattr on file-local state only), so the
-// signal handlers use the same path as the farewell. Drawing builds the whole
-// update in one buffer and writes it once, with the signals blocked, and keeps
-// a copy of what the terminal shows so only changed rows go out.
+// async-signal-safe (write, tcgetpgrp and tcsetattr on file-local state only),
+// so the signal handlers use the same path as the farewell. Drawing builds the
+// whole update in one buffer and writes it once, with the signals blocked, and
+// keeps a copy of what the terminal shows so only changed rows go out.
+//
+// Every signal whose default action ends the process is taken, unless it was
+// ignored or already handled when the game started: the terminal is restored,
+// then the signal's default action ends the game (a core-dumping signal still
+// dumps core). A stop hands the terminal to the shell; every continue, whatever
+// stopped the game, takes raw mode back and draws the whole screen again.
+//
+// The text screen is drawn on black, as the PC showed it, in the PC's 16
+// colours; leaving resets the terminal's own colours below the text left.
 #include "game/terminal.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,24 +41,51 @@ constexpr int outFd = STDOUT_FILENO;
 constexpr int escapeMillis = 30;  // a lone Escape: no further byte within this time
 constexpr uint8_t keyCtrlC = 3;
 constexpr uint8_t keyCtrlZ = 26;
+constexpr int fewestLines = textRows - 1;  // a terminal of 24 lines shows the rows around the cursor
 
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals sent from outside whose default action ends the process; the
+// real-time signals SIGRTMIN to SIGRTMAX join them at run time.
+constexpr int endSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    SIGIO,  // also SIGPOLL
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Faults of the program itself and traps: the handler before ours (a
+// sanitizer's) or the default action takes them once the terminal is back.
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 termios savedModes;  // the terminal as the game found it
-termios rawModes;
+termios rawModes;    // the game's own, set up by terminalStart
+sigset_t handledSignals;  // the signals whose handlers touch the terminal: none interrupts another
+bool stopsIgnored;        // SIGTSTP was ignored at start (no job control): Ctrl+Z does nothing
 
 volatile sig_atomic_t started = 0;    // between terminalStart and terminalRestore
-volatile sig_atomic_t raw = 0;        // the terminal is in raw mode now
-volatile sig_atomic_t redrawAll = 0;  // resumed after a stop or resized: clear and draw every row
+volatile sig_atomic_t raw = 0;        // the terminal is the game's, in raw mode
+volatile sig_atomic_t redrawAll = 0;  // continued or resized: measure the terminal, clear it and draw every row
+
+// The terminal's size, read before every full draw.
+struct TerminalSize {
+    int rows;     // lines of the terminal
+    int columns;  // columns of the terminal
+};
+TerminalSize terminalSize;
 
 // What the terminal shows, as the game last drew it.
 struct ShownScreen {
-    TextCell cells[textRows][textColumns];
-    int row;             // where the terminal's cursor is
-    int column;
+    TextCell cells[textRows][textColumns];  // the text screen at the last draw
+    int row;             // where the terminal's cursor is, in text screen rows
+    int column;          // and columns
     int highestRowUsed;  // the text screen's, at the last draw
     int colour;          // colour of the terminal's text now, -1 not known
+    int top;             // the text screen row on the terminal's first line
+    int lines;           // text screen rows shown: 25, 24, or 0 while the notice asks for a larger terminal
+    int leaveLine;       // terminal line (from 0) for the shell's prompt on leaving
+    int lastLine;        // the last terminal line in use; a leaveLine beyond it scrolls once
     bool valid;          // false: clear the terminal and draw every row
     bool drawnOnce;      // drawn since terminalStart (only then is the cursor placed on leaving)
 };
@@ -87,29 +124,27 @@ void writeAll(const char* data, size_t size) {
     }
 }
 
-// The model row the shell's prompt goes to on leaving: below the last row
-// with text, and below the cursor unless it rests at the start of a line.
-int rowBelowShownText() {
-    int below = 0;
-    const int lastRow = std::min(std::max(shown.highestRowUsed, shown.row), textRows - 1);
-    for (int r = 0; r <= lastRow; ++r)
-        for (const TextCell& cell : shown.cells[r])
-            if (!textCellBlank(cell)) below = r + 1;
-    return std::max(below, shown.row + (shown.column > 0 ? 1 : 0));
+// The terminal is ours only while the game is in its foreground: in the
+// background it is the shell's, and touching it would stop the game. A
+// terminal without job control (not the controlling one) is always ours.
+bool inForeground() {
+    const pid_t group = tcgetpgrp(inFd);
+    return group < 0 || group == getpgrp();
 }
 
 // Gives the terminal back as it was; async-signal-safe.
 void leaveRawMode() {
     if (!raw) return;
     raw = 0;
+    if (!inForeground()) return;
     FixedText text;
     text.add("\x1b[0m");
     if (shown.drawnOnce) {
-        const int row = rowBelowShownText();
         text.add("\x1b[");
-        text.addNumber(std::min(row, textRows - 1) + 1);
+        text.addNumber(std::min(shown.leaveLine, shown.lastLine) + 1);
         text.add(";1H");
-        if (row >= textRows) text.add("\r\n");
+        if (shown.leaveLine > shown.lastLine) text.add("\r\n");
+        text.add("\x1b[J");  // below the text left on black, the terminal's own colours
     }
     text.add("\x1b[?25h");
     writeAll(text.data, text.size);
@@ -118,31 +153,37 @@ void leaveRawMode() {
     tcsetattr(inFd, TCSAFLUSH, &savedModes);
 }
 
-// Back into raw mode after a stop, unless the game now runs in the background
-// (then the next SIGCONT tries again); async-signal-safe.
+// Raw mode again after a continue, whatever stopped the game: a shell has put
+// its own modes back meanwhile. Continued in the background, the terminal
+// stays the shell's until the game is brought to the foreground (which sends
+// SIGCONT again); async-signal-safe.
 void resumeRawMode() {
-    if (!started || raw || tcgetpgrp(inFd) != getpgrp()) return;
+    if (!started) return;
+    if (!inForeground()) {
+        raw = 0;
+        return;
+    }
     if (tcsetattr(inFd, TCSAFLUSH, &rawModes) != 0) return;
     raw = 1;
     redrawAll = 1;
 }
 
-// The signals whose handlers touch the terminal: none of them interrupts another.
-sigset_t terminalSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signo : endSignals) sigaddset(&set, signo);
-    sigaddset(&set, SIGTSTP);
-    sigaddset(&set, SIGCONT);
-    sigaddset(&set, SIGWINCH);
-    return set;
-}
-
 void setHandler(int signo, void (*handler)(int), struct sigaction* previous = nullptr) {
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_mask = terminalSignals();
+    action.sa_mask = handledSignals;
     sigaction(signo, &action, previous);
+}
+
+// Takes `signo` unless it was ignored (nohup, a background job of a shell
+// without job control) or handled by someone else when the game started.
+bool takeSignal(int signo, void (*handler)(int)) {
+    struct sigaction before {};
+    if (sigaction(signo, nullptr, &before) != 0) return false;
+    if (before.sa_handler == handler) return true;
+    if (before.sa_handler != SIG_DFL) return false;
+    setHandler(signo, handler);
+    return true;
 }
 
 // Dies of `signo` as if no handler had been installed; async-signal-safe.
@@ -156,10 +197,9 @@ void setHandler(int signo, void (*handler)(int), struct sigaction* previous = nu
     _exit(128 + signo);
 }
 
-// Ends the program at once with the terminal restored (Ctrl+C, SIGTERM, SIGHUP).
+// Ends the program at once with the terminal restored (Ctrl+C, SIGTERM, SIGHUP, ...).
 [[noreturn]] void endAtOnce(int signo) {
-    const sigset_t blocked = terminalSignals();
-    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    sigprocmask(SIG_BLOCK, &handledSignals, nullptr);
     leaveRawMode();
     started = 0;
     dieOf(signo);
@@ -192,6 +232,9 @@ void onStop(int) {
     errno = savedErrno;
 }
 
+// Every continue: after Ctrl+Z (onStop has taken raw mode back already), after
+// SIGSTOP or a debugger's stop (raw mode was never left, but the shell has put
+// line mode back), or a SIGCONT without a stop.
 void onContinue(int) {
     const int savedErrno = errno;
     resumeRawMode();
@@ -206,24 +249,22 @@ void onResize(int) {
 // Keeps the handlers out while the shown copy and the terminal are being changed.
 struct SignalsBlocked {
     sigset_t before;
-    SignalsBlocked() {
-        const sigset_t all = terminalSignals();
-        sigprocmask(SIG_BLOCK, &all, &before);
-    }
+    SignalsBlocked() { sigprocmask(SIG_BLOCK, &handledSignals, &before); }
     ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &before, nullptr); }
 };
 
+// Text colour `colour` on black.
 void appendSgr(std::string& out, int colour) {
     // Colour codes in the PC's order to the terminal's (red is 1 there, blue 4).
     constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    out += "\x1b[";
+    out += "\x1b[40;";
     out += std::to_string((colour < 8 ? 30 : 90) + ansi[colour & 7]);
     out += 'm';
 }
 
-void appendCursorTo(std::string& out, int row, int column) {
+void appendCursorTo(std::string& out, int line, int column) {
     out += "\x1b[";
-    out += std::to_string(row + 1);
+    out += std::to_string(line + 1);
     out += ';';
     out += std::to_string(column + 1);
     out += 'H';
@@ -233,21 +274,95 @@ bool rowDiffers(int r) {
     return std::memcmp(shown.cells[r], textScreen.cells[r], sizeof shown.cells[r]) != 0;
 }
 
-// Row r of the text screen at terminal line r + 1, then the rest of the line erased.
-void appendRow(std::string& out, int r) {
-    const TextCell* cells = textScreen.cells[r];
-    int end = textColumns;
-    while (end > 0 && textCellBlank(cells[end - 1])) --end;
-    appendCursorTo(out, r, 0);
-    for (int c = 0; c < end; ++c) {
-        if (!textCellBlank(cells[c]) && cells[c].colour != shown.colour) {
-            shown.colour = cells[c].colour & 15;
+// Row r of the text screen on terminal line `line`, all 80 cells, so the
+// screen is black where the terminal does not erase in the current colours.
+void appendRow(std::string& out, int r, int line) {
+    appendCursorTo(out, line, 0);
+    for (const TextCell& cell : textScreen.cells[r]) {
+        if (textCellBlank(cell)) {
+            out += ' ';
+            continue;
+        }
+        if ((cell.colour & 15) != shown.colour) {
+            shown.colour = cell.colour & 15;
             appendSgr(out, shown.colour);
         }
-        appendGlyphUtf8(out, cells[c].code);
+        appendGlyphUtf8(out, cell.code);
     }
-    // After the 80th column the cursor waits at the last one, which ESC[K would erase.
-    if (end < textColumns) out += "\x1b[K";
+}
+
+// The text screen row the shell's prompt goes to on leaving: below the last
+// row with text, and below the cursor unless it rests at the start of a line.
+int rowBelowShownText() {
+    int below = 0;
+    const int lastRow = std::min(std::max(shown.highestRowUsed, shown.row), textRows - 1);
+    for (int r = 0; r <= lastRow; ++r)
+        for (const TextCell& cell : shown.cells[r])
+            if (!textCellBlank(cell)) below = r + 1;
+    return std::max(below, shown.row + (shown.column > 0 ? 1 : 0));
+}
+
+void readTerminalSize() {
+    winsize size{};
+    if (ioctl(outFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        terminalSize = {size.ws_row, size.ws_col};
+    } else {
+        terminalSize = {textRows, textColumns};  // a terminal that does not say is taken to fit
+    }
+}
+
+// Width on the terminal of UTF-8 text: one column per character.
+int textWidth(const std::string& text) {
+    return int(std::count_if(text.begin(), text.end(), [](char ch) { return (uint8_t(ch) & 0xC0) != 0x80; }));
+}
+
+// The first `columns` characters of UTF-8 text.
+std::string firstColumns(const std::string& text, int columns) {
+    size_t end = 0;
+    for (int taken = 0; end < text.size(); ++end) {
+        if ((uint8_t(text[end]) & 0xC0) == 0x80) continue;
+        if (taken++ == columns) break;
+    }
+    return text.substr(0, end);
+}
+
+// In place of the text screen while the terminal is too small for it: a
+// notice, wrapped to the terminal's width, until a resize makes room.
+void showNotice() {
+    constexpr const char* times = " \xC3\x97 ";  // U+00D7 multiplication sign
+    const std::vector<std::string> words = {
+        "Bitte", "das", "Terminal", "auf", "mindestens", "80" + std::string(times) + "24", "Zeichen",
+        "vergr\xC3\xB6\xC3\x9F" "ern",  // vergrößern
+        "(jetzt", std::to_string(terminalSize.columns) + times + std::to_string(terminalSize.rows) + ")."};
+    std::vector<std::string> lines(1);
+    for (const std::string& word : words) {
+        std::string& line = lines.back();
+        if (line.empty()) {
+            line = word;
+        } else if (textWidth(line) + 1 + textWidth(word) <= terminalSize.columns) {
+            line += ' ' + word;
+        } else {
+            lines.push_back(word);
+        }
+    }
+    std::string out = "\x1b[?25l\x1b[0m";
+    appendSgr(out, 14);
+    out += "\x1b[H\x1b[2J";
+    // Every line filled, so the terminal is black even where it erases in its own colours.
+    const int shownLines = std::min(int(lines.size()), terminalSize.rows);
+    for (int i = 0; i < terminalSize.rows; ++i) {
+        const std::string line = i < shownLines ? firstColumns(lines[size_t(i)], terminalSize.columns) : "";
+        appendCursorTo(out, i, 0);
+        out += line;
+        out.append(size_t(terminalSize.columns - textWidth(line)), ' ');
+    }
+    writeAll(out.data(), out.size());
+    shown.colour = 14;
+    shown.lines = 0;
+    shown.leaveLine = shownLines;
+    shown.lastLine = terminalSize.rows - 1;
+    shown.valid = true;
+    shown.drawnOnce = true;
 }
 
 // Reads what the terminal has; a terminal that is gone ends the program.
@@ -287,7 +402,7 @@ int readAndPostKeys() {
     for (const TerminalKey& key : keys) {
         if (!key.extended && key.code == keyCtrlC) endAtOnce(SIGINT);
         if (!key.extended && key.code == keyCtrlZ) {
-            kill(0, SIGTSTP);  // the whole job stops, as when the terminal sends it
+            if (!stopsIgnored) kill(0, SIGTSTP);  // the whole job stops, as when the terminal sends it
             continue;
         }
         if (key.extended)
@@ -302,23 +417,43 @@ int readAndPostKeys() {
 
 }  // namespace
 
-bool terminalStart() {
-    if (!isatty(inFd) || tcgetattr(inFd, &savedModes) != 0) return false;
-    rawModes = savedModes;
-    rawModes.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-    rawModes.c_oflag &= ~tcflag_t(OPOST);
-    rawModes.c_cflag |= CS8;
-    rawModes.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
-    rawModes.c_cc[VMIN] = 1;
-    rawModes.c_cc[VTIME] = 0;
+const char* terminalStart() {
+    if (!isatty(inFd)) return "standard input is not a terminal";
+    if (!isatty(outFd)) return "standard output is not a terminal";
+    // An unset TERM says nothing about the terminal (env -i): the game's few
+    // ANSI sequences are taken to work. "dumb" says they do not.
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::strcmp(term, "dumb") == 0) return "TERM=dumb cannot place the cursor";
+    if (tcgetattr(inFd, &savedModes) != 0) return "standard input is not a terminal";
 
-    for (int signo : endSignals) {
-        struct sigaction before {};
-        sigaction(signo, nullptr, &before);
-        if (before.sa_handler != SIG_IGN) setHandler(signo, onEndSignal);  // nohup stays nohup
-    }
+    // Raw mode: every key reaches the game as it is typed, byte for byte, and
+    // what the game writes reaches the screen unchanged.
+    rawModes = savedModes;
+    rawModes.c_iflag &= ~tcflag_t(BRKINT     // a break on the line is no SIGINT
+                                  | ICRNL    // Enter stays 13 (CR), as the PC's keyboard gave it
+                                  | INPCK    // no parity check on input
+                                  | ISTRIP   // all 8 bits of each byte kept (UTF-8)
+                                  | IXON);   // Ctrl+S and Ctrl+Q are keys, no output flow control
+    rawModes.c_oflag &= ~tcflag_t(OPOST);    // no output processing: the game places the cursor itself
+    rawModes.c_cflag |= CS8;                 // 8-bit characters
+    rawModes.c_lflag &= ~tcflag_t(ECHO       // keys are not echoed: the game echoes what it reads as text
+                                  | ICANON   // no line buffering and line editing: keys come one by one
+                                  | IEXTEN   // Ctrl+V and Ctrl+O are keys, not the terminal's own
+                                  | ISIG);   // Ctrl+C, Ctrl+Z and Ctrl+\ are keys; the game acts on the first two
+    rawModes.c_cc[VMIN] = 1;                 // a read returns as soon as one byte is there
+    rawModes.c_cc[VTIME] = 0;                // and waits for it without a time limit
+
+    sigemptyset(&handledSignals);
+    for (int signo : endSignals) sigaddset(&handledSignals, signo);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(&handledSignals, signo);
+    sigaddset(&handledSignals, SIGTSTP);
+    sigaddset(&handledSignals, SIGCONT);
+    sigaddset(&handledSignals, SIGWINCH);
+
+    for (int signo : endSignals) takeSignal(signo, onEndSignal);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) takeSignal(signo, onEndSignal);
     for (size_t i = 0; i < std::size(crashSignals); ++i) setHandler(crashSignals[i], onCrashSignal, &crashPrevious[i]);
-    setHandler(SIGTSTP, onStop);
+    stopsIgnored = !takeSignal(SIGTSTP, onStop);
     setHandler(SIGCONT, onContinue);
     setHandler(SIGWINCH, onResize);
     static bool exitHookSet = false;
@@ -328,37 +463,47 @@ bool terminalStart() {
     SignalsBlocked blocked;
     shown = {};
     shown.colour = -1;
-    if (tcsetattr(inFd, TCSAFLUSH, &rawModes) != 0) return false;
+    if (tcsetattr(inFd, TCSAFLUSH, &rawModes) != 0) return "standard input is not a terminal";
     raw = 1;
     started = 1;
-    return true;
+    return nullptr;
 }
 
 void terminalShowText() {
     SignalsBlocked blocked;
     if (!raw) return;
-    if (redrawAll) {
+    if (redrawAll || !shown.valid) {
         redrawAll = 0;
         shown.valid = false;
+        readTerminalSize();
     }
+    if (terminalSize.columns < textColumns || terminalSize.rows < fewestLines) {
+        if (!shown.valid || shown.lines != 0) showNotice();
+        return;
+    }
+    const int lines = std::min(terminalSize.rows, textRows);
+    const int top = std::clamp(textScreen.row - (lines - 1), 0, textRows - lines);
+    if (lines != shown.lines || top != shown.top) shown.valid = false;
     std::string out;
     const bool all = !shown.valid;
     if (all) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        out += "\x1b[0;40m\x1b[H\x1b[2J";  // black wherever the terminal erases in the current colours
         shown.colour = -1;
     }
-    for (int r = 0; r < textRows; ++r) {
-        if (!all && !rowDiffers(r)) continue;
-        appendRow(out, r);
-        std::memcpy(shown.cells[r], textScreen.cells[r], sizeof shown.cells[r]);
-    }
+    for (int r = top; r < top + lines; ++r)
+        if (all || rowDiffers(r)) appendRow(out, r, r - top);
+    std::memcpy(shown.cells, textScreen.cells, sizeof shown.cells);
     if (out.empty() && shown.row == textScreen.row && shown.column == textScreen.column) return;
-    appendCursorTo(out, textScreen.row, textScreen.column);
+    appendCursorTo(out, textScreen.row - top, textScreen.column);
     out = "\x1b[?25l" + out + "\x1b[?25h";
     writeAll(out.data(), out.size());
     shown.row = textScreen.row;
     shown.column = textScreen.column;
     shown.highestRowUsed = textScreen.highestRowUsed;
+    shown.top = top;
+    shown.lines = lines;
+    shown.leaveLine = rowBelowShownText() - top;
+    shown.lastLine = lines - 1;
     shown.valid = true;
     shown.drawnOnce = true;
 }

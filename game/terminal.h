@@ -1,15 +1,21 @@
 // The user's terminal as the game's text screen and keyboard. The terminal runs
-// in raw mode while the game runs; every way out (the farewell, Ctrl+C, SIGTERM,
-// SIGHUP, a crash) gives it back as it was, with the last screen left visible.
+// in raw mode while the game runs; every way out (the farewell, Ctrl+C, any
+// signal that ends the process, a crash, a lost display) gives it back as it
+// was, with the last screen left visible. A stop (Ctrl+Z, SIGSTOP) gives it to
+// the shell; every continue takes it back and draws the screen again.
 #pragma once
 
-// Called once at start-up: enters raw mode (no echo, no line buffering, Ctrl+C
-// and Ctrl+Z as keys) and installs the handlers that restore the terminal on
-// signals. False if standard input is not a terminal.
-bool terminalStart();
+// Called once by main at start-up: enters raw mode (no echo, no line
+// buffering, Ctrl+C and Ctrl+Z as keys) and installs the handlers that restore
+// the terminal on signals. Returns nullptr, or why the game cannot play here
+// (standard input or output not a terminal, TERM=dumb); the terminal is then
+// left alone.
+const char* terminalStart();
 // Called before every wait and at the end: draws the rows of the text screen
 // that differ from what the terminal shows and puts the cursor where the
-// screen's cursor is. The first call clears the terminal.
+// screen's cursor is. The first call clears the terminal. A terminal of 24
+// lines shows the 24 rows that hold the cursor; a smaller one shows a notice
+// asking for a larger terminal instead, until it is resized.
 void terminalShowText();
 // Called for character code 7: rings the terminal's bell.
 void terminalBell();

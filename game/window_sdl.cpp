@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/display_lost.h"
 #include "game/gamepad.h"
 #include "game/window_keys.h"
 #include "platform/graphics.h"
@@ -141,6 +142,7 @@ bool openWindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     race.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!race.videoStarted) return false;
+    watchForLostDisplay();
     // SDL falls back to drivers that show nothing anywhere.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) return false;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The real game in a real terminal (a detached tmux pane): the menu in colour,
-# editing a setting, Escape back to the menu, the farewell with exit status 0
-# and the terminal's modes as they were; Ctrl+C ends at once, restored too;
-# started without a terminal it says so and exits with status 2.
+# The real game in a real terminal (a detached tmux pane): the menu in colour
+# on black, editing a setting, Escape back to the menu, the farewell with exit
+# status 0, left on black, and the terminal's modes and colours as they were;
+# Ctrl+C ends at once, restored too; started without a terminal to play in
+# (standard input or output not one, TERM=dumb) it says so in one line and
+# exits with status 2; with TERM unset it plays.
 # $1: the build folder, holding ./quirlzug.
 set -u
 
@@ -12,9 +14,10 @@ set -u
 startGame
 shows "           Q u i r l z u g   3 6 0 °" || fail "title line"
 shows "           ~~~~~~~~~~~~~~~~~~~~~~~~~" || fail "title underline"
-screen -e | grep -qF $'\e[96mQ u i r l z u g' || fail "title not in light cyan (SGR 96)"
-screen -e | grep -qF $'\e[36m~~~~' || fail "underline not in cyan (SGR 36)"
-screen -e | grep -qF $'\e[93m1. Starte Spiel' || fail "menu not in yellow (SGR 93)"
+# On black (SGR 40), as the PC showed it: light cyan, cyan and yellow.
+expectColours "Q u i r l z u g" "96 40"
+expectColours "~~~~" "36 40"
+expectColours "1. Starte Spiel" "93 40"
 [ "$(cursorRow)" = 12 ] || fail "cursor on row $(cursorRow) of the menu, wanted 12 (line 13)"
 
 # A resized terminal may reflow or lose what it showed: the game draws it all again.
@@ -44,19 +47,45 @@ waitFor "Vielen Dank, daß sie QUIRLZUG 360°"
 shows "                gespielt haben!" || fail "farewell line 3"
 expectEndedWith 0
 shows "Starte Spiel" && fail "menu text left on the farewell screen"
-[ "$(cursorRow)" = 6 ] || fail "cursor on row $(cursorRow) after the farewell, wanted 6 (line 7)"
+# The farewell stays on black; the shell goes on below it (line 7) in the terminal's own colours.
+expectColours "gespielt haben!" "93 40"
+[ "$(screen | sed -n 7p)" = "$afterGame" ] || fail "the shell's next line is not line 7 below the farewell"
+expectColours "$afterGame" "39 49"
 
 # --- Ctrl+C at the menu ends the program at once, the terminal restored.
 startGame
 "${tm[@]}" send-keys -t qz C-c
 expectEndedWith 130
 shows "Starte Spiel" || fail "the menu did not stay visible after Ctrl+C"
+expectColours "$afterGame" "39 49"
 
-# --- No terminal: one line on stderr, status 2.
+# --- No terminal to play in: one line on stderr at once, status 2, the
+# terminal untouched. Standard input redirected, standard output redirected
+# (the game would run blind), a terminal without cursor control.
 "$game" < /dev/null > "$work/out" 2> "$work/err"
 status=$?
 [ "$status" = 2 ] || fail "without a terminal: status $status, wanted 2"
 [ "$(wc -l < "$work/err")" = 1 ] || fail "without a terminal: stderr was: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "without a terminal: wrote to stdout: $(cat "$work/out")"
+
+for case in "standard output redirected|> $work/out" "TERM=dumb|TERM=dumb"; do
+    name=${case%%|*}
+    rm -f "$work/out" "$work/err" "$work/status" "$work/before" "$work/after"
+    "${tm[@]}" kill-session -t qz 2>/dev/null
+    "${tm[@]}" new-session -d -x 100 -y 30 -s qz \
+        "cd $work; stty -g > before; env ${case#*|} $game 2> err; echo \$? > status; stty -g > after; exec sleep 600"
+    waitForFile "$work/status" || { "${tm[@]}" send-keys -t qz 3; continue; }
+    [ "$(cat "$work/status")" = 2 ] || fail "$name: status $(cat "$work/status"), wanted 2"
+    [ "$(wc -l < "$work/err")" = 1 ] || fail "$name: stderr was: $(cat "$work/err")"
+    grep -q "needs a terminal" "$work/err" || fail "$name: stderr was: $(cat "$work/err")"
+    [ -s "$work/out" ] && fail "$name: wrote to stdout"
+    cmp -s "$work/before" "$work/after" || fail "$name: terminal modes changed"
+done
+
+# --- TERM unset: the sequences are taken to work; the game plays.
+startGame -u TERM
+"${tm[@]}" send-keys -t qz 3
+waitFor "Vielen Dank, daß sie QUIRLZUG 360°"
+expectEndedWith 0
 
 finish "terminal shell"

@@ -3,6 +3,7 @@
 
 build=$(cd "${1:?build folder}" && pwd)
 game="$build/quirlzug"
+e2e=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 tm=(tmux -L "qz-$$" -f /dev/null)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # capture-pane gives UTF-8 only under a UTF-8 locale
@@ -46,21 +47,39 @@ waitForFile() {
     return 1
 }
 
-# Starts the game in a fresh 100 x 30 pane, with the environment changes
-# given as arguments (for env); the pane stays after it ends.
-startGame() {
+# What the pane's shell writes on the line after the game has ended.
+afterGame="-- after the game --"
+
+# Starts the game in a fresh pane of $paneColumns x $paneRows (default
+# 100 x 30), with the environment changes given as arguments (for env), and
+# returns at once; $beforeGame, if set, runs in the pane's shell first. The
+# game's pid goes to $work/pid, its exit status to $work/exit, its signal and
+# core flag to $work/signal (report_status.pl); then the pane writes
+# $afterGame and stays.
+launchGame() {
     "${tm[@]}" kill-session -t qz 2>/dev/null
-    rm -f "$work"/before "$work"/after "$work"/exit
+    rm -f "$work"/before "$work"/after "$work"/exit "$work"/signal "$work"/pid
     cat > "$work/run.sh" <<EOF
 cd "$work"
+${beforeGame:-}
 stty -g > before
-env $* "$game"
-echo "EXIT=\$?" > exit
+perl "$e2e/report_status.pl" env $* "$game"
 stty -g > after
+echo "$afterGame"
 exec sleep 600
 EOF
-    "${tm[@]}" new-session -d -x 100 -y 30 -s qz "sh $work/run.sh"
+    "${tm[@]}" new-session -d -x "${paneColumns:-100}" -y "${paneRows:-30}" -s qz "sh $work/run.sh"
+}
+
+# launchGame, then waits for the menu.
+startGame() {
+    launchGame "$@"
     waitFor "Starte Spiel"
+}
+
+# The game's pid, waiting up to 10 s for it.
+gamePid() {
+    waitForFile "$work/pid" && cat "$work/pid"
 }
 
 expectEndedWith() {
@@ -78,6 +97,31 @@ setSetting() {
 }
 
 cursorRow() { "${tm[@]}" display -p -t qz '#{cursor_y}'; }
+
+# The text and background colours (SGR codes; 39 and 49 are the terminal's
+# own) in which the pane shows the first occurrence of text $1.
+coloursAt() {
+    screen -e | TEXT="$1" perl -0777 -ne '
+        my ($fg, $bg) = (39, 49);
+        my $at = index($_, $ENV{TEXT});
+        exit 1 if $at < 0;
+        while (/\e\[([0-9;]*)m/g) {
+            last if $-[0] > $at;
+            for my $p (split /;/, ($1 eq "" ? "0" : $1)) {
+                if ($p == 0) { ($fg, $bg) = (39, 49) }
+                elsif (($p >= 30 && $p <= 39) || ($p >= 90 && $p <= 97)) { $fg = $p }
+                elsif (($p >= 40 && $p <= 49) || ($p >= 100 && $p <= 107)) { $bg = $p }
+            }
+        }
+        print "$fg $bg\n";'
+}
+
+# Expects text $1 on the pane in colours $2 ("text background", as coloursAt gives them).
+expectColours() {
+    local got
+    got=$(coloursAt "$1") || { fail "\"$1\" is not on the pane"; return; }
+    [ "$got" = "$2" ] || fail "\"$1\" in colours $got, wanted $2"
+}
 
 # Ends the script with the verdict.
 finish() {
