@@ -20,7 +20,8 @@ bool keyQueued();
 uint8_t takeKey();
 // Drops the second code of an extended key if one is waiting.
 void dropPendingScanCode();
-// How many codes are waiting (a waiting second code counts as one).
+// How many codes are waiting (a waiting second code counts as one); the
+// game's backend tells by it whether reading the terminal brought more.
 size_t queuedKeyCount();
 
 // While capped, at most `keyBufferSize` keys are kept, like the PC's keyboard

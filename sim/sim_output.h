@@ -10,8 +10,8 @@ void appendScreenSnapshot(std::string& screens, std::string& colours);
 // Called at start-up: removes what an earlier run left in the folder, by the
 // simulator's own file names only. False after reporting a file it could not remove.
 bool removeEarlierOutputs(const std::string& folder);
-// Writes `bytes` as folder/name. False after reporting on standard error the
-// file and the system's reason.
+// Called for every output: writes `bytes` as folder/name. False after
+// reporting on standard error the file and the system's reason.
 bool writeOutputFile(const std::string& folder, const std::string& name, const std::string& bytes);
 // race-N.pix, race-N.png and race-N.json of the race on the surface now;
 // `endedBy` is "escape", "crashes" or "stopped". False if one of them could

@@ -161,7 +161,7 @@ TEST(SettingsEditor, ExtendedKeysAddNothingToALine) {
         EXPECT_EQ(run.screens[2][16], "Neuer Wert:") << arrow;
         EXPECT_EQ(settingLines(run.screens[3]), settingLines(run.screens[1])) << arrow;
     }
-    // "\x00" is a plain code 0: the "H" typed after it is part of the number.
+    // "\x00" is a plain code 0: the "H" typed after it goes into the number.
     const SimRun plain = runSim("2\n\\x00H\n");
     EXPECT_EQ(plain.status, 3);
     EXPECT_EQ(plain.lastScreen()[16], "Neuer Wert: H");
