@@ -80,6 +80,12 @@ bool gameOpenWindow() {
 
 void gameCloseWindow() {
     racePassesStarted = false;
+    // What the terminal already holds was typed during the race: take it in,
+    // so the race drops it with the rest of its keys.
+    for (size_t before = queuedKeyCount();; before = queuedKeyCount()) {
+        terminalReadKeys(0);
+        if (queuedKeyCount() == before) break;
+    }
     windowClose();
 }
 

@@ -40,10 +40,15 @@ uint8_t readKey() {
 
 bool keyWaiting() { return keyQueued(); }
 
+void dropWaitingKeys() { clearKeyQueue(); }
+
 namespace {
 
 // One typed line with echo; the text as typed, at most typedLineLimit characters.
 std::string readTypedLine() {
+    // The extended key whose lead code was read before the line (at the
+    // "Nummer: " prompt, say) adds nothing to it either.
+    dropPendingScanCode();
     std::string line;
     for (;;) {
         const uint8_t key = readKey();

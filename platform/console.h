@@ -23,7 +23,12 @@ void endLine();
 uint8_t readKey();
 // Whether a key (or an extended key's second code) is waiting; consumes nothing.
 bool keyWaiting();
+// Called by the race as it closes its screen: drops every key still waiting,
+// a waiting second code too, so the menu waits for a fresh key.
+void dropWaitingKeys();
 // Reads one echoed line of at most `maxLength` characters (126 per typed line).
+// Extended keys add nothing; a second code still waiting from a key read
+// before the line (at "Nummer: ") is dropped, not typed.
 std::string readLine(uint8_t maxLength);
 // Reads the next number token, skipping blanks and empty lines, and drops the
 // rest of its line. False if the token is malformed (then `value` is untouched).

@@ -39,6 +39,8 @@ uint8_t takeKey() {
 
 void dropPendingScanCode() { scanCodePending = false; }
 
+size_t queuedKeyCount() { return keys.size() + (scanCodePending ? 1 : 0); }
+
 void capKeyQueue(bool on) { capped = on; }
 void unlimitKeyQueue() { unlimited = true; }
 

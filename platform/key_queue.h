@@ -2,6 +2,7 @@
 // the race window, the simulator's key script); the console reads them out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/key_codes.h"
@@ -19,6 +20,9 @@ bool keyQueued();
 uint8_t takeKey();
 // Drops the second code of an extended key if one is waiting.
 void dropPendingScanCode();
+// How many codes are waiting (a waiting second code counts as one); the
+// game's backend tells by it whether reading the terminal brought more.
+size_t queuedKeyCount();
 
 // While capped, at most `keyBufferSize` keys are kept, like the PC's keyboard
 // buffer; further keys are dropped. Set around pauses by the console.
@@ -26,5 +30,6 @@ constexpr int keyBufferSize = 15;
 void capKeyQueue(bool capped);
 // No limit at all (the simulator's queue).
 void unlimitKeyQueue();
-// Forgets every queued key (tests).
+// Forgets every queued key and a waiting second code (the console's
+// dropWaitingKeys, and tests).
 void clearKeyQueue();

@@ -8,7 +8,16 @@ namespace {
 std::mt19937 generator;
 }
 
-void seedGenerator(uint64_t seed) { generator.seed(std::mt19937::result_type(seed ^ (seed >> 32))); }
+// A seed below 2^32 seeds the generator directly; a larger one through a
+// seed sequence of both its halves, so that no two seeds give one race.
+void seedGenerator(uint64_t seed) {
+    if (seed <= 0xFFFFFFFFu) {
+        generator.seed(std::mt19937::result_type(seed));
+        return;
+    }
+    std::seed_seq halves{uint32_t(seed), uint32_t(seed >> 32)};
+    generator.seed(halves);
+}
 
 uint32_t generatorNext() { return uint32_t(generator()); }
 

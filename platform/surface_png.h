@@ -3,6 +3,8 @@
 
 #include <string>
 
-// Writes the surface as it is now, 640 x 480 in the 16-colour palette; false
-// if the file cannot be written completely.
+// The surface as it is now, 640 x 480 in the 16-colour palette, as the bytes
+// of a PNG file (the simulator writes them out itself).
+std::string surfacePng();
+// Writes surfacePng() to `path`; false if the file cannot be written completely.
 bool writeSurfacePng(const std::string& path);

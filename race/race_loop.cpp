@@ -110,4 +110,7 @@ void runRace() {
     }
     lastKey = ' ';
     closegraph();
+    // Keys typed while the winner was shown (or after the Escape) belong to
+    // the race: the menu waits for a fresh key.
+    dropWaitingKeys();
 }

@@ -14,61 +14,117 @@ int hexDigit(char ch) {
     return -1;
 }
 
-// Typed characters and escapes to codes; false with `error` set if malformed.
-bool parseKeys(const std::string& text, std::vector<uint8_t>& keys, std::string& error) {
-    std::string plain;  // a run of typed characters, still UTF-8
-    auto flushPlain = [&]() {
-        std::string codes;
-        if (!utf8ToCp437(plain, codes)) {
+// The code point of the UTF-8 character at `i`, moving `i` past it; -1 if the
+// bytes there are not well-formed UTF-8 (a stray or missing continuation
+// byte, an overlong form, a surrogate, a value beyond U+10FFFF).
+long decodeUtf8(const std::string& text, size_t& i) {
+    const auto lead = uint8_t(text[i]);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    size_t length = 0;
+    char32_t least = 0;  // the smallest code point of that length: below it is overlong
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return -1;
+    }
+    if (i + length > text.size()) return -1;
+    char32_t cp = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = uint8_t(text[i + k]);
+        if ((next & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += length;
+    return long(cp);
+}
+
+// One typed character or escape at `i`, moving `i` past it: its code, or
+// `lead` for the "\0" that starts an extended key. False with `error` set.
+bool readOne(const std::string& text, size_t& i, uint8_t& code, bool& lead, std::string& error) {
+    lead = false;
+    if (text[i] != '\\') {
+        const long cp = decodeUtf8(text, i);
+        if (cp < 0) {
+            error = "malformed UTF-8 (a stray or cut-short sequence, an overlong form or a surrogate)";
+            return false;
+        }
+        const int cp437 = unicodeToCp437(char32_t(cp));
+        if (cp437 < 0) {
             error = "a character that code page 437 does not have";
             return false;
         }
-        keys.insert(keys.end(), codes.begin(), codes.end());
-        plain.clear();
+        code = uint8_t(cp437);
         return true;
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            plain += text[i];
+    }
+    if (++i == text.size()) {
+        error = "a lone backslash at the end";
+        return false;
+    }
+    switch (text[i++]) {
+    case 'e': code = keyEscape; return true;
+    case 'r': code = keyEnter; return true;
+    case 'b': code = keyBackspace; return true;
+    case 't': code = keyTab; return true;
+    case 's': code = keySpace; return true;
+    case '\\': code = '\\'; return true;
+    case '0': lead = true; return true;
+    case 'x': {
+        const int high = i < text.size() ? hexDigit(text[i]) : -1;
+        const int low = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
+        if (high < 0 || low < 0) {
+            error = "\\x needs two hexadecimal digits";
+            return false;
+        }
+        code = uint8_t(high * 16 + low);
+        i += 2;
+        return true;
+    }
+    default:
+        error = std::string("unknown escape \\") + text[i - 1];
+        return false;
+    }
+}
+
+// Typed characters and escapes to keys; "\0" and the character or escape
+// after it are one extended key. False with `error` set if malformed.
+bool parseKeys(const std::string& text, std::vector<ScriptKey>& keys, std::string& error) {
+    for (size_t i = 0; i < text.size();) {
+        uint8_t code = 0;
+        bool lead = false;
+        if (!readOne(text, i, code, lead, error)) return false;
+        if (!lead) {
+            keys.push_back({false, code});
             continue;
         }
-        if (!flushPlain()) return false;
-        if (++i == text.size()) {
-            error = "a lone backslash at the end";
+        // The second code: a typed character or escape, never another "\0"
+        // (at the end of the line `lead` stays set).
+        if (i < text.size() && !readOne(text, i, code, lead, error)) return false;
+        if (lead) {
+            error = "\\0 needs the second code of its extended key";
             return false;
         }
-        switch (text[i]) {
-        case 'e': keys.push_back(keyEscape); break;
-        case 'r': keys.push_back(keyEnter); break;
-        case 'b': keys.push_back(keyBackspace); break;
-        case 't': keys.push_back(keyTab); break;
-        case 's': keys.push_back(keySpace); break;
-        case '0': keys.push_back(keyExtended); break;
-        case '\\': keys.push_back('\\'); break;
-        case 'x': {
-            const int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-            if (high < 0 || low < 0) {
-                error = "\\x needs two hexadecimal digits";
-                return false;
-            }
-            keys.push_back(uint8_t(high * 16 + low));
-            i += 2;
-            break;
-        }
-        default:
-            error = std::string("unknown escape \\") + text[i];
-            return false;
-        }
+        keys.push_back({true, code});
     }
-    return flushPlain();
+    return true;
 }
 
 }  // namespace
 
 bool parseKeyScript(const std::string& text, KeyScript& script, std::string& error) {
     script = {};
-    std::istringstream in(text);
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text);
     std::string raw;
     int number = 0;
     while (std::getline(in, raw)) {

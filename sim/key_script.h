@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+struct ScriptKey {
+    bool extended;  // an extended key: read back as 0, then `code`
+    uint8_t code;   // the code page 437 code, or the extended key's second code
+};
+
 struct ScriptLine {
-    int lineNumber;             // in the file, from 1
-    bool beforePass;            // an "@P" line
-    uint32_t pass;              // P of an "@P" line
-    std::vector<uint8_t> keys;  // code page 437 codes
+    int lineNumber;              // in the file, from 1
+    bool beforePass;             // an "@P" line
+    uint32_t pass;               // P of an "@P" line
+    std::vector<ScriptKey> keys;  // in the order typed
 };
 
 struct KeyScript {
@@ -18,5 +23,6 @@ struct KeyScript {
     size_t next;                    // the next line to type
 };
 
-// Parses the script text; false with `error` naming the line if it is malformed.
+// Parses the script text (UTF-8, a byte order mark at its start skipped);
+// false with `error` naming the line if it is malformed.
 bool parseKeyScript(const std::string& text, KeyScript& script, std::string& error);

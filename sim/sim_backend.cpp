@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
@@ -18,18 +17,18 @@ std::string colours;   // colours.txt so far
 int raceNumber = 0;    // races opened so far
 bool raceOpen = false;
 
-void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream(sim.outFolder + "/" + name, std::ios::binary) << text;
-}
-
-// Ends the run: the last screen, the race that is open, then the status.
+// Ends the run: the last screen, the race that is open, then the status; an
+// output that could not be written ends it with simOutputFailed instead.
 [[noreturn]] void stop(int status) {
     appendScreenSnapshot(screens, colours);
-    writeFile("screens.txt", screens);
-    writeFile("colours.txt", colours);
-    if (raceOpen) writeRaceFiles(sim.outFolder, raceNumber, "stopped");
+    bool written = writeOutputFile(sim.outFolder, "screens.txt", screens);
+    written = writeOutputFile(sim.outFolder, "colours.txt", colours) && written;
+    if (raceOpen) {
+        raceOpen = false;
+        written = writeRaceFiles(sim.outFolder, raceNumber, "stopped") && written;
+    }
     std::fflush(stdout);
-    std::exit(status);
+    std::exit(written ? status : simOutputFailed);
 }
 
 [[noreturn]] void scriptError(const ScriptLine& line, const char* why) {
@@ -38,7 +37,12 @@ void writeFile(const std::string& name, const std::string& text) {
 }
 
 void type(const ScriptLine& line) {
-    for (uint8_t code : line.keys) postKey(code);
+    for (const ScriptKey& key : line.keys) {
+        if (key.extended)
+            postExtendedKey(key.code);
+        else
+            postKey(key.code);
+    }
 }
 
 void simShowText() {}
@@ -69,8 +73,9 @@ bool simOpenWindow() {
 }
 
 void simCloseWindow() {
-    writeRaceFiles(sim.outFolder, raceNumber, raceProgress.endedByEscape ? "escape" : "crashes");
     raceOpen = false;
+    if (!writeRaceFiles(sim.outFolder, raceNumber, raceProgress.endedByEscape ? "escape" : "crashes"))
+        stop(simOutputFailed);
     // "@" lines this race did not reach are dropped with it.
     while (sim.keys.next < sim.keys.lines.size() && sim.keys.lines[sim.keys.next].beforePass) ++sim.keys.next;
 }

@@ -22,6 +22,7 @@ constexpr int simScriptError = 2;
 constexpr int simKeysUsedUp = 3;
 constexpr int simRandomUsedUp = 4;
 constexpr int simPassLimit = 5;
+constexpr int simOutputFailed = 6;  // an output file could not be written
 
 // Fills in the platform record for the simulator.
 void useSimBackend(SimOptions options);

@@ -1,15 +1,17 @@
 // quirlzug-sim: the whole game on an in-memory console and graphics screen,
 // driven by a key script, unpaced; writes what the screens showed.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <system_error>
 
 #include "platform/console.h"
 #include "shell/program.h"
 #include "sim/sim_backend.h"
+#include "sim/sim_output.h"
 
 namespace {
 
@@ -21,20 +23,35 @@ constexpr const char* usage =
     std::exit(simScriptError);
 }
 
+// The whole file; a file that cannot be read (missing, a folder, a read
+// error) ends the run with the system's reason.
 std::string readWholeFile(const std::string& path, const char* what) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(std::string("cannot read the ") + what + " file " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    errno = 0;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    int error = file ? 0 : errno;
+    if (file) {
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+        if (std::ferror(file)) error = errno ? errno : EIO;
+        std::fclose(file);
+    }
+    if (error != 0) fail(std::string("cannot read the ") + what + " file " + path + ": " + std::strerror(error));
+    return text;
 }
 
+// An unsigned decimal number by its value: leading zeros are no matter, up to
+// 18446744073709551615.
 uint64_t parseCount(const std::string& text, const char* option) {
+    const std::string wanted = std::string(option) + " needs an unsigned decimal number up to 18446744073709551615";
+    if (text.empty()) fail(wanted);
     uint64_t value = 0;
-    if (text.empty() || text.size() > 19) fail(std::string(option) + " needs an unsigned decimal number");
     for (char ch : text) {
-        if (ch < '0' || ch > '9') fail(std::string(option) + " needs an unsigned decimal number");
-        value = value * 10 + uint64_t(ch - '0');
+        if (ch < '0' || ch > '9') fail(wanted);
+        const auto digit = uint64_t(ch - '0');
+        if (value > (UINT64_MAX - digit) / 10) fail(wanted);
+        value = value * 10 + digit;
     }
     return value;
 }
@@ -76,9 +93,16 @@ int main(int argc, char** argv) {
     }
     if (options.outFolder.empty()) fail("--out DIR is required");
     if (seedGiven && options.scriptedRandom) fail("--random and --seed exclude each other");
-    std::error_code ec;
-    std::filesystem::create_directories(options.outFolder, ec);
-    if (!std::filesystem::is_directory(options.outFolder)) fail("cannot create the output folder " + options.outFolder);
+    std::error_code error;
+    std::filesystem::create_directories(options.outFolder, error);
+    if (!error && !std::filesystem::is_directory(options.outFolder, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error) {
+        std::fprintf(stderr, "quirlzug-sim: cannot create the output folder %s: %s\n", options.outFolder.c_str(),
+                     error.message().c_str());
+        return simOutputFailed;
+    }
+    if (!removeEarlierOutputs(options.outFolder)) return simOutputFailed;
 
     useSimBackend(std::move(options));
     endProgram(runProgram());

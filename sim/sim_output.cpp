@@ -1,7 +1,11 @@
 #include "sim/sim_output.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/surface_png.h"
@@ -55,10 +59,79 @@ std::string raceJson(const char* endedBy) {
     return json;
 }
 
-void writeRaceFiles(const std::string& folder, int raceNumber, const char* endedBy) {
-    const std::string stem = folder + "/race-" + std::to_string(raceNumber);
-    std::ofstream(stem + ".pix", std::ios::binary)
-        .write(reinterpret_cast<const char*>(surface.pixels), sizeof surface.pixels);
-    writeSurfacePng(stem + ".png");
-    std::ofstream(stem + ".json") << raceJson(endedBy);
+namespace {
+
+constexpr const char* temporarySuffix = ".tmp";
+
+void reportFailure(const char* what, const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "quirlzug-sim: cannot %s %s: %s\n", what, path.c_str(), reason.c_str());
+}
+
+// screens.txt, colours.txt, race-N.pix, race-N.png, race-N.json (N from 1,
+// no leading zero) and each of them with the temporary suffix.
+bool isOutputName(std::string name) {
+    if (name.ends_with(temporarySuffix)) name.resize(name.size() - std::strlen(temporarySuffix));
+    if (name == "screens.txt" || name == "colours.txt") return true;
+    if (!name.starts_with("race-")) return false;
+    size_t end = 5;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end == 5 || name[5] == '0') return false;
+    const std::string suffix = name.substr(end);
+    return suffix == ".pix" || suffix == ".png" || suffix == ".json";
+}
+
+}  // namespace
+
+bool removeEarlierOutputs(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> earlier;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (isOutputName(it->path().filename().string())) earlier.push_back(it->path());
+    if (error) {
+        reportFailure("read the folder", folder, error.message());
+        return false;
+    }
+    bool removed = true;
+    for (const fs::path& path : earlier) {
+        if (!fs::remove(path, error) && error) {
+            reportFailure("remove", path.string(), error.message());
+            removed = false;
+        }
+    }
+    return removed;
+}
+
+bool writeOutputFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "/" + name;
+    const std::string temporary = path + temporarySuffix;
+    int error = 0;
+    errno = 0;
+    if (FILE* file = std::fopen(temporary.c_str(), "wb")) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno ? errno : EIO;
+        errno = 0;
+        if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
+        if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+        if (error != 0) std::remove(temporary.c_str());
+    } else {
+        error = errno;
+    }
+    if (error == 0) return true;
+    reportFailure("write", path, std::strerror(error));
+    return false;
+}
+
+bool writeRaceFiles(const std::string& folder, int raceNumber, const char* endedBy) {
+    const std::string stem = "race-" + std::to_string(raceNumber);
+    const std::string pixels(reinterpret_cast<const char*>(surface.pixels), sizeof surface.pixels);
+    bool written = writeOutputFile(folder, stem + ".pix", pixels);
+    const std::string png = surfacePng();
+    if (png.empty()) {
+        reportFailure("write", folder + "/" + stem + ".png", std::strerror(ENOMEM));  // libpng gave up
+        written = false;
+    } else {
+        written = writeOutputFile(folder, stem + ".png", png) && written;
+    }
+    written = writeOutputFile(folder, stem + ".json", raceJson(endedBy)) && written;
+    return written;
 }

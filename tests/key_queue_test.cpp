@@ -51,6 +51,19 @@ TEST_F(KeyQueue, CapsAtFifteenKeystrokesOnlyWhileCapped) {
     EXPECT_EQ(drain().size(), 500u);
 }
 
+TEST_F(KeyQueue, CountsWaitingCodesAndForgetsThemAll) {
+    postKey('a');
+    postExtendedKey(72);
+    EXPECT_EQ(queuedKeyCount(), 2u);
+    EXPECT_EQ(takeKey(), 'a');
+    EXPECT_EQ(takeKey(), 0);
+    EXPECT_EQ(queuedKeyCount(), 1u);  // the second code
+    postKey('b');
+    clearKeyQueue();
+    EXPECT_FALSE(keyQueued());
+    EXPECT_EQ(queuedKeyCount(), 0u);
+}
+
 TEST_F(KeyQueue, EscapeFirstGoesAheadOfQueuedKeys) {
     postKey('1');
     postEscapeFirst();

@@ -273,6 +273,41 @@ TEST_F(RaceLoop, KeysTypedInTheStartPauseArriveOnePerPass) {
     EXPECT_EQ(worms[1].distance, 2u);
 }
 
+TEST_F(RaceLoop, KeysStillQueuedWhenTheScreenClosesAreDropped) {
+    // Typed while the winner is shown: "2" would open the settings editor.
+    // The last pass reads the lead code of an arrow key: its second code waits.
+    straightRace();
+    platform.pause = [](uint16_t millis) {
+        recordPause(millis);
+        if (millis == 20000) {
+            postKey('2');
+            postExtendedKey(72);
+        }
+    };
+    platform.beginRacePass = [](uint32_t pass) {
+        if (pass == 219) postExtendedKey(80);
+    };
+    runRace();
+    EXPECT_EQ(raceProgress.passes, 219u);
+    EXPECT_EQ(pauses, (std::vector<uint16_t>{10000, 20000}));
+    EXPECT_FALSE(keyQueued());
+
+    // Keys typed behind the Escape that ends a race.
+    straightRace();
+    platform.pause = recordPause;
+    platform.beginRacePass = [](uint32_t pass) {
+        if (pass != 2) return;
+        postKey(keyEscape);
+        postKey(keyEscape);
+        postKey('1');
+    };
+    runRace();
+    EXPECT_TRUE(raceProgress.endedByEscape);
+    EXPECT_EQ(raceProgress.passes, 2u);
+    EXPECT_FALSE(keyQueued());
+    EXPECT_EQ(lastKey, ' ');
+}
+
 TEST_F(RaceLoop, OtherKeysDoNotEndTheRace) {
     pileUp();
     keyAtPass[1] = 'A';

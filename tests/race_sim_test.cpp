@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 #include "race/arena.h"
 #include "sim_run.h"
@@ -43,32 +42,22 @@ int pixel(const SimRun& run, int race, int x, int y) {
 }
 
 // One field of worm `worm` (1 to 4) in race-N.json.
-std::string field(const SimRun& run, int race, int worm, const std::string& name) {
-    const std::string json = run.file("race-" + std::to_string(race) + ".json");
-    size_t at = json.find("\"worms\"");
-    for (int w = 0; w < worm; ++w) at = json.find('{', at + 1);
-    const std::regex pattern("\"" + name + "\": ([^,}]+)");
-    std::smatch match;
-    const std::string rest = json.substr(at, json.find('}', at) - at);
-    return std::regex_search(rest, match, pattern) ? match[1].str() : "?";
+nlohmann::json field(const SimRun& run, int race, int worm, const std::string& name) {
+    return run.race(race).at("worms").at(size_t(worm - 1)).at(name);
 }
 
-std::string result(const SimRun& run, int race, const std::string& name) {
-    const std::string json = run.file("race-" + std::to_string(race) + ".json");
-    std::smatch match;
-    std::regex_search(json, match, std::regex("\"" + name + "\": (\"?[a-z0-9]+\"?)"));
-    return match[1].str();
-}
+// One field of the race itself in race-N.json.
+nlohmann::json result(const SimRun& run, int race, const std::string& name) { return run.race(race).at(name); }
 
 TEST(RaceSim, TwoWormsEnteringOnePixelTheLowerIndexTakesIt) {
     // Worm 1 heads right from (100, 100), worm 2 left from (102, 100): both step
     // into (101, 100) in pass 30; worm 1 is stepped first.
     const SimRun run = runSim("1\n@30 \\e\n3\n", stream({{100, 100, 90}, {102, 100, 270}, {100, 300, 90}, {100, 400, 90}}, 30));
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_EQ(result(run, 1, "endedBy"), "\"escape\"");
-    EXPECT_EQ(field(run, 1, 1, "crashed"), "false");
-    EXPECT_EQ(field(run, 1, 2, "crashed"), "true");
-    EXPECT_EQ(field(run, 1, 2, "distance"), "1");
+    EXPECT_EQ(result(run, 1, "endedBy"), "escape");
+    EXPECT_EQ(field(run, 1, 1, "crashed"), false);
+    EXPECT_EQ(field(run, 1, 2, "crashed"), true);
+    EXPECT_EQ(field(run, 1, 2, "distance"), 1);
     EXPECT_EQ(pixel(run, 1, 101, 100), 14);  // drawn over in the crashing worm's colour
     EXPECT_EQ(pixel(run, 1, 100, 100), 11);
     // Worm 2's crash box and label; worm 1's slot untouched.
@@ -84,15 +73,15 @@ TEST(RaceSim, EscapeInThePassOfTheLastCrashEndsWithoutAWinner) {
     const std::vector<Start> starts = {{100, 100, 0}, {200, 100, 0}, {300, 300, 90}, {302, 300, 270}};
     const SimRun crashes = runSim("1\n3\n", stream(starts, 2400));
     ASSERT_EQ(crashes.status, 0) << crashes.stderrText;
-    EXPECT_EQ(result(crashes, 1, "endedBy"), "\"crashes\"");
-    EXPECT_EQ(result(crashes, 1, "passes"), "2400");
+    EXPECT_EQ(result(crashes, 1, "endedBy"), "crashes");
+    EXPECT_EQ(result(crashes, 1, "passes"), 2400);
     // A tie of 80 steps: the lower index wins, announced in its colour.
-    EXPECT_EQ(field(crashes, 1, 1, "distance"), "80");
-    EXPECT_EQ(field(crashes, 1, 2, "distance"), "80");
-    EXPECT_EQ(field(crashes, 1, 3, "distance"), "2");
-    EXPECT_EQ(field(crashes, 1, 4, "distance"), "1");
-    EXPECT_EQ(result(crashes, 1, "winner"), "1");
-    EXPECT_EQ(result(crashes, 1, "bestDistance"), "80");
+    EXPECT_EQ(field(crashes, 1, 1, "distance"), 80);
+    EXPECT_EQ(field(crashes, 1, 2, "distance"), 80);
+    EXPECT_EQ(field(crashes, 1, 3, "distance"), 2);
+    EXPECT_EQ(field(crashes, 1, 4, "distance"), 1);
+    EXPECT_EQ(result(crashes, 1, "winner"), 1);
+    EXPECT_EQ(result(crashes, 1, "bestDistance"), 80);
     int announced = 0;
     for (int y = 200; y < 264; ++y)
         for (int x = 250; x < 640; ++x) announced += pixel(crashes, 1, x, y) == 11;
@@ -100,10 +89,10 @@ TEST(RaceSim, EscapeInThePassOfTheLastCrashEndsWithoutAWinner) {
 
     const SimRun escaped = runSim("1\n@2400 \\e\n3\n", stream(starts, 2400));
     ASSERT_EQ(escaped.status, 0) << escaped.stderrText;
-    EXPECT_EQ(result(escaped, 1, "endedBy"), "\"escape\"");
-    EXPECT_EQ(result(escaped, 1, "passes"), "2400");
-    for (int w = 1; w <= 4; ++w) EXPECT_EQ(field(escaped, 1, w, "crashed"), "true");
-    EXPECT_EQ(result(escaped, 1, "winner"), "0");
+    EXPECT_EQ(result(escaped, 1, "endedBy"), "escape");
+    EXPECT_EQ(result(escaped, 1, "passes"), 2400);
+    for (int w = 1; w <= 4; ++w) EXPECT_EQ(field(escaped, 1, w, "crashed"), true);
+    EXPECT_EQ(result(escaped, 1, "winner"), 0);
     for (int y = 200; y < 264; ++y)
         for (int x = 250; x < 640; ++x) ASSERT_NE(pixel(escaped, 1, x, y), 11) << x << "," << y;
 }
@@ -114,10 +103,10 @@ TEST(RaceSim, ShieldBudgetRunsOut) {
     const SimRun run = runSim("2\n5\n3\\r\n0\n1\n@1 s\n@120 \\e\n3\n",
                               stream({{100, 100, 90}, {102, 100, 180}, {100, 300, 90}, {100, 400, 90}}, 120));
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_EQ(field(run, 1, 1, "crashed"), "false");
-    EXPECT_EQ(field(run, 1, 1, "shieldUsed"), "3");
-    EXPECT_EQ(field(run, 1, 1, "shieldOn"), "false");
-    EXPECT_EQ(field(run, 1, 1, "distance"), "4");
+    EXPECT_EQ(field(run, 1, 1, "crashed"), false);
+    EXPECT_EQ(field(run, 1, 1, "shieldUsed"), 3);
+    EXPECT_EQ(field(run, 1, 1, "shieldOn"), false);
+    EXPECT_EQ(field(run, 1, 1, "distance"), 4);
     EXPECT_EQ(pixel(run, 1, 101, 100), 3);  // the dark colour under the shield
     EXPECT_EQ(pixel(run, 1, 102, 100), 3);  // through worm 2's start pixel
     EXPECT_EQ(pixel(run, 1, 103, 100), 3);
@@ -133,11 +122,11 @@ TEST(RaceSim, GaugeMarksCarryOverIntoTheNextRace) {
     const int colours[] = {0, 11, 14, 10, 12};
     for (int w = 1; w <= 4; ++w) {
         const int x0 = gaugeCentre(w);
-        EXPECT_EQ(field(run, 1, w, "boostReserve"), "4.9999999997380655");
-        EXPECT_EQ(field(run, 1, w, "lastBoostMark"), "4");
-        EXPECT_EQ(field(run, 1, w, "lastBrakeMark"), "4");
-        EXPECT_EQ(field(run, 2, w, "lastBoostMark"), "0");
-        EXPECT_EQ(field(run, 2, w, "lastBrakeMark"), "0");
+        EXPECT_EQ(field(run, 1, w, "boostReserve"), 4.9999999997380655);
+        EXPECT_EQ(field(run, 1, w, "lastBoostMark"), 4);
+        EXPECT_EQ(field(run, 1, w, "lastBrakeMark"), 4);
+        EXPECT_EQ(field(run, 2, w, "lastBoostMark"), 0);
+        EXPECT_EQ(field(run, 2, w, "lastBrakeMark"), 0);
         for (int y = 10; y <= 15; ++y) {
             EXPECT_EQ(pixel(run, 1, x0 + 4, y), colours[w]) << "race 1's boost gauge ends at mark 4";
             EXPECT_EQ(pixel(run, 1, x0 + 5, y), 0);
@@ -160,22 +149,22 @@ TEST(RaceSim, CrashedComputerWormStillDrawsItsRandomNumbers) {
     for (int p = 41; p <= 50; ++p) random += "0 0\n";
     const SimRun run = runSim("1\n@50 \\e\n3\n", random);
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_EQ(field(run, 1, 3, "crashed"), "true");
-    EXPECT_EQ(field(run, 1, 3, "heading"), "120");
-    EXPECT_EQ(field(run, 1, 4, "heading"), "90");
-    EXPECT_EQ(field(run, 1, 4, "crashed"), "false");
+    EXPECT_EQ(field(run, 1, 3, "crashed"), true);
+    EXPECT_EQ(field(run, 1, 3, "heading"), 120);
+    EXPECT_EQ(field(run, 1, 4, "heading"), 90);
+    EXPECT_EQ(field(run, 1, 4, "crashed"), false);
 }
 
 TEST(RaceSim, StopsWhenTheRandomStreamOrThePassLimitRunsOut) {
     const SimRun dry = runSim("1\n3\n", stream(calm, 5));
     EXPECT_EQ(dry.status, 4);
-    EXPECT_EQ(result(dry, 1, "endedBy"), "\"stopped\"");
-    EXPECT_EQ(result(dry, 1, "passes"), "6");
+    EXPECT_EQ(result(dry, 1, "endedBy"), "stopped");
+    EXPECT_EQ(result(dry, 1, "passes"), 6);
 
     const SimRun limited = runSim("1\n3\n", stream(calm, 100), "--max-passes 10");
     EXPECT_EQ(limited.status, 5);
-    EXPECT_EQ(result(limited, 1, "endedBy"), "\"stopped\"");
-    EXPECT_EQ(result(limited, 1, "passes"), "10");
+    EXPECT_EQ(result(limited, 1, "endedBy"), "stopped");
+    EXPECT_EQ(result(limited, 1, "passes"), 10);
     EXPECT_EQ(limited.lastScreen()[6], "   1. Starte Spiel");  // the menu stays on the text screen
 }
 
@@ -184,8 +173,8 @@ TEST(RaceSim, AtLinesOfARaceThatEndsEarlierAreDropped) {
     // menu's next key is the "2" of the following line.
     const SimRun run = runSim("1\n@5 \\e\n@9 d\n2\n0\n3\n", stream(calm, 5));
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_EQ(result(run, 1, "passes"), "5");
-    EXPECT_EQ(field(run, 1, 1, "heading"), "90");
+    EXPECT_EQ(result(run, 1, "passes"), 5);
+    EXPECT_EQ(field(run, 1, 1, "heading"), 90);
     EXPECT_EQ(run.screens[2][0], "Grundeinstellungen:");
 }
 
@@ -194,20 +183,29 @@ TEST(RaceSim, KeysTypedAtOnceAreReadOnePerPass) {
     // 2, and the race ends in pass 3.
     const SimRun run = runSim("1\n@1 dd\\e\n3\n", stream(calm, 3));
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_EQ(field(run, 1, 1, "heading"), "150");
-    EXPECT_EQ(result(run, 1, "passes"), "3");
+    EXPECT_EQ(field(run, 1, 1, "heading"), 150);
+    EXPECT_EQ(result(run, 1, "passes"), 3);
 }
 
-TEST(RaceSim, KeysLeftAfterTheRaceReachTheMenu) {
-    // The Escape that ends the race is blanked; the one typed after it ends
-    // the program at the menu, and a "1" left over starts the next race.
-    const SimRun quit = runSim("1\n@1 \\e\\e\n", stream(calm, 1));
-    EXPECT_EQ(quit.status, 0) << quit.stderrText;
-    EXPECT_EQ(quit.lastScreen()[1], "   Vielen Dank, daß sie QUIRLZUG 360°");
+TEST(RaceSim, KeysLeftWhenTheRaceEndsAreDropped) {
+    // The Escape that ends the race is blanked; the keys typed after it go
+    // with the race, and the menu waits for a fresh key.
+    const SimRun quit = runSim("1\n@1 \\e\\e1\n", stream(calm, 1));
+    EXPECT_EQ(quit.status, 3) << quit.stderrText;  // the menu waits, the script is used up
+    EXPECT_EQ(quit.lastScreen()[6], "   1. Starte Spiel");
+    EXPECT_EQ(quit.race(2), nullptr);
 
-    const SimRun again = runSim("1\n@1 \\e1\n@1 \\e\n3\n", stream(calm, 1) + stream(calm, 1));
-    EXPECT_EQ(again.status, 0) << again.stderrText;
-    EXPECT_EQ(result(again, 2, "passes"), "1");
+    // A race ended by crashes in pass 2400, which reads the "x": "2", "8" and
+    // the steering keys behind it would open the settings editor and become
+    // player 1's name, the Escape clear it.
+    const std::vector<Start> starts = {{100, 100, 0}, {200, 100, 0}, {300, 300, 90}, {302, 300, 270}};
+    const SimRun crashes = runSim("1\n@2400 x28adws\\e\n3\n", stream(starts, 2400));
+    ASSERT_EQ(crashes.status, 0) << crashes.stderrText;
+    EXPECT_EQ(result(crashes, 1, "endedBy"), "crashes");
+    EXPECT_EQ(result(crashes, 1, "passes"), 2400);
+    ASSERT_EQ(crashes.screens.size(), 3u);  // the menu, the menu after the race, the farewell
+    EXPECT_EQ(crashes.screens[1], crashes.screens[0]);
+    EXPECT_EQ(crashes.lastScreen()[1], "   Vielen Dank, daß sie QUIRLZUG 360°");
 }
 
 TEST(RaceSim, TheSameSeedGivesTheSameRace) {

@@ -60,6 +60,12 @@ TEST(MainMenu, IgnoresOtherKeysAndEndsWithTheFarewell) {
     EXPECT_EQ(run.colours.back()[1], "...eeeeee.eeeee.eee.eee.eeeeeeee.eeee");
 }
 
+TEST(MainMenu, ByteOrderMarkStartsAScript) {
+    const SimRun run = runSim("\xEF\xBB\xBF" "3\n");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.lastScreen()[1], "   Vielen Dank, daß sie QUIRLZUG 360°");
+}
+
 TEST(MainMenu, ExtendedKeyIsTwoReads) {
     // The second code of an extended key is handled like any other key:
     // scan code 51 is the code of "3".
@@ -144,6 +150,30 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"NameBackspaceAndEscape", "8\nxyz\\eAbc\\bd\\r\n", 8, "8. Name Spieler 1:             Abd"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(SettingsEditor, ExtendedKeysAddNothingToALine) {
+    // An Up arrow at "Nummer: ": its lead code asks for a number, its second
+    // code is not typed into it; the 7 then is a well-formed number, thrown away.
+    for (const char* arrow : {"\\0H", "\\0\\x48"}) {
+        const SimRun run = runSim(std::string("2\n") + arrow + "\n7\\r\n\\e\n3\n");
+        ASSERT_EQ(run.status, 0) << arrow << run.stderrText;
+        ASSERT_EQ(run.screens.size(), 6u) << arrow;  // menu, editor, "Neuer Wert: ", editor, menu, farewell
+        EXPECT_EQ(run.screens[2][15], "Nummer:") << arrow;  // the lead code shows as a blank
+        EXPECT_EQ(run.screens[2][16], "Neuer Wert:") << arrow;
+        EXPECT_EQ(settingLines(run.screens[3]), settingLines(run.screens[1])) << arrow;
+    }
+    // "\x00" is a plain code 0: the "H" typed after it goes into the number.
+    const SimRun plain = runSim("2\n\\x00H\n");
+    EXPECT_EQ(plain.status, 3);
+    EXPECT_EQ(plain.lastScreen()[16], "Neuer Wert: H");
+
+    // Arrow and function keys typed into a name or a number add nothing.
+    const SimRun typed = runSim("2\n8\nA\\0KB\\0;\\r\n1\n4\\0M5\\r\n\\e\n3\n");
+    ASSERT_EQ(typed.status, 0) << typed.stderrText;
+    const auto& screen = typed.screens[typed.screens.size() - 3];
+    EXPECT_EQ(screen[10], "8. Name Spieler 1:             AB");
+    EXPECT_EQ(screen[3], "1. Drehwinkel:                 45");
+}
+
 TEST(SettingsEditor, MalformedNumberAsksAgainAndKeepsTheSetting) {
     const SimRun run = runSim("2\n1\n12abc\\r\n");
     EXPECT_EQ(run.status, 3);  // the script ran out while the editor waits for a valid number
@@ -209,7 +239,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptErrorCase{"ShortHexEscape", "\\x4\n", 2, "line 1"},
                       ScriptErrorCase{"NotInCodePage", "€\n", 2, "line 1"},
                       ScriptErrorCase{"PassZero", "1\n@0 a\n", 2, "line 2"},
-                      ScriptErrorCase{"PassGoesBack", "1\n@5 a\n@4 d\n", 2, "line 3"}),
+                      ScriptErrorCase{"PassGoesBack", "1\n@5 a\n@4 d\n", 2, "line 3"},
+                      ScriptErrorCase{"ExtendedKeyWithoutItsCode", "x\n2\\0\n", 2,
+                                      "line 2: \\0 needs the second code of its extended key"},
+                      ScriptErrorCase{"ExtendedKeyOfAnExtendedKey", "\\0\\0H\n", 2, "line 1: \\0 needs"},
+                      ScriptErrorCase{"OverlongSpace", "x\n\xC0\xA0\n", 2, "line 2: malformed UTF-8"},
+                      ScriptErrorCase{"OverlongThreeBytes", "\xE0\x81\xA1\n", 2, "line 1: malformed UTF-8"},
+                      ScriptErrorCase{"StrayContinuation", "a\x9F" "b\n", 2, "line 1: malformed UTF-8"},
+                      ScriptErrorCase{"CutShort", "\xC3\n", 2, "line 1: malformed UTF-8"},
+                      ScriptErrorCase{"Surrogate", "\xED\xA0\x80\n", 2, "line 1: malformed UTF-8"},
+                      ScriptErrorCase{"ByteOrderMarkSkippedAtTheStartOnly", "\xEF\xBB\xBFx\n\xEF\xBB\xBF\n", 2,
+                                      "line 2: a character that code page 437 does not have"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,7 +27,34 @@ struct SimRun {
         return text.str();
     }
     const std::vector<std::string>& lastScreen() const { return screens.back(); }
+    // race-N.json, parsed; null if there is no such file.
+    nlohmann::json race(int n) const {
+        const std::string text = file("race-" + std::to_string(n) + ".json");
+        return text.empty() ? nlohmann::json() : nlohmann::json::parse(text);
+    }
 };
+
+// A fresh, empty folder for one test run.
+inline std::string freshFolder() {
+    static int counter = 0;
+    const std::string folder = std::filesystem::temp_directory_path() /
+                               ("quirlzug-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Runs quirlzug-sim with `arguments` (shell words); its exit status, and its
+// standard error in `errors`.
+inline int runSimWith(const std::string& arguments, std::string& errors) {
+    const std::string errorFile = freshFolder() + "/stderr.txt";
+    const int raw = std::system((std::string(QUIRLZUG_SIM) + " " + arguments + " 2>" + errorFile).c_str());
+    std::ifstream in(errorFile, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    errors = text.str();
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
 
 inline std::vector<std::vector<std::string>> splitScreens(const std::string& text) {
     std::vector<std::vector<std::string>> out(1);
@@ -45,22 +73,15 @@ inline std::vector<std::vector<std::string>> splitScreens(const std::string& tex
 // `keys` is the key script text; `random`, if not empty, the random stream;
 // `extra` further options such as "--max-passes 10".
 inline SimRun runSim(const std::string& keys, const std::string& random = "", const std::string& extra = "") {
-    static int counter = 0;
     SimRun run;
-    run.folder = std::filesystem::temp_directory_path() /
-                 ("quirlzug-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(run.folder);
-    std::filesystem::create_directories(run.folder);
+    run.folder = freshFolder();
     std::ofstream(run.folder + "/keys.txt") << keys;
-    std::string command = std::string(QUIRLZUG_SIM) + " --out " + run.folder + "/out --keys " + run.folder + "/keys.txt";
+    std::string arguments = "--out " + run.folder + "/out --keys " + run.folder + "/keys.txt";
     if (!random.empty()) {
         std::ofstream(run.folder + "/random.txt") << random;
-        command += " --random " + run.folder + "/random.txt";
+        arguments += " --random " + run.folder + "/random.txt";
     }
-    command += " " + extra + " 2>" + run.folder + "/stderr.txt";
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.stderrText = run.file("stderr.txt");
+    run.status = runSimWith(arguments + " " + extra, run.stderrText);
     run.folder += "/out";
     run.screens = splitScreens(run.file("screens.txt"));
     run.colours = splitScreens(run.file("colours.txt"));

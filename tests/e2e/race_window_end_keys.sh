@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Keys typed while the winner is shown go with the race (Xvfb, real game):
+# a race at base speed 1 ends by crashes within seconds; in its end pause
+# "2", "8", the steering keys and Escape are typed, in the window for one
+# race and in the terminal for the next; the window's close button then ends
+# the pause at once. The menu comes back and waits: the keys did not open the
+# settings editor, nor name player 1, nor end the program.
+# $1: the build folder, holding ./quirlzug.
+set -u
+. "$(dirname "$0")/tmux_lib.bash" "$1"
+closer="$build/tests/tools/quirlzug-close-window"
+
+startXvfb 1280x1024
+startGame DISPLAY="$DISPLAY"
+
+# The picture's scale and offset inside window $1.
+placePicture() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+    offsetX=$(((WIDTH - 640 * scale) / 2))
+    offsetY=$(((HEIGHT - 480 * scale) / 2))
+}
+colourAt() { surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY"; }
+
+# Every worm's slot shows its red crash box: the race is over, the end pause runs.
+allCrashed() {
+    local i
+    for i in 0 1 2 3; do
+        [ "$(colourAt $((20 + 150 * i + 1)) 1)" = AA0000 ] || return 1
+    done
+}
+
+# Starts a race and waits for its end pause; sets $window.
+raceToItsEndPause() {
+    "${tm[@]}" send-keys -t qz 1
+    window=$(gameWindow) || { fail "no window opened for the race"; return 1; }
+    placePicture "$window"
+    shot="$work/race.png"
+    for _ in $(seq 120); do
+        sleep 0.25
+        if import -window "$window" "$shot" 2>/dev/null && allCrashed; then
+            cp "$shot" /tmp/quirlzug-race-end-pause.png 2>/dev/null
+            return 0
+        fi
+    done
+    fail "the race did not end by crashes"
+    return 1
+}
+
+# Closes the window in the end pause and expects the menu back, waiting.
+closeAndExpectTheMenu() {
+    "$closer" "$window"
+    for _ in $(seq 50); do
+        xdotool search --name '^Quirlzug' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    xdotool search --name '^Quirlzug' >/dev/null 2>&1 && fail "the close button did not close the window"
+    waitFor "Starte Spiel"
+    sleep 0.5
+    shows "Grundeinstellungen:" && fail "$1: keys typed in the end pause opened the settings editor"
+    shows "Vielen Dank" && fail "$1: keys typed in the end pause ended the program"
+    shows "Starte Spiel" || fail "$1: the menu did not stay"
+}
+
+"${tm[@]}" send-keys -t qz 2
+waitFor "Grundeinstellungen:"
+setSetting 2 1 "2. Grundgeschwindigkeit:       1 (1 = schnell)"
+"${tm[@]}" send-keys -t qz Escape
+waitFor "Starte Spiel"
+
+if raceToItsEndPause; then
+    xdotool key --window "$window" 2 8 a d w s Escape
+    sleep 1
+    closeAndExpectTheMenu "in the window"
+fi
+
+if raceToItsEndPause; then
+    "${tm[@]}" send-keys -t qz 2 8 a d w s Escape
+    sleep 1
+    closeAndExpectTheMenu "in the terminal"
+fi
+
+# The menu still takes a fresh key: the settings show player 1's name unchanged.
+"${tm[@]}" send-keys -t qz 2
+waitFor "Grundeinstellungen:"
+shows "8. Name Spieler 1:             Spieler 1" || fail "player 1's name changed"
+"${tm[@]}" send-keys -t qz Escape
+waitFor "Starte Spiel"
+"${tm[@]}" send-keys -t qz 3
+waitFor "Vielen Dank, daß sie QUIRLZUG 360°"
+expectEndedWith 0
+
+finish "keys in the race's end pause"
