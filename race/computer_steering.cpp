@@ -1,5 +1,8 @@
 // Steering of the two computer worms: a rare random wander, then a look-ahead
 // along the present course that reads the screen and may turn away.
+#include <cmath>
+#include <cstdint>
+
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "race/race.h"
@@ -7,8 +10,50 @@
 
 namespace {
 
-// Whether the pixel at position + direction × d is not black.
-bool obstacleAt(const Worm& w, int32_t d) {
+// A probe looks at position + direction × d, computed in extended precision
+// and rounded to a pixel, ties to even. Where the position and the direction
+// are whole numbers of units of 2^-48 (as they are in a race: positions below
+// 2^14 and directions within ±1, each a 6-byte real whose lowest bit is far
+// above 2^-48), the sum is a whole number of units below 2^63: so it is exact
+// both in extended precision (64-bit significand) and in 64-bit integers, and
+// rounding that integer gives the very same pixel. The integers save the
+// look-ahead's up to twenty probes a pass the trip from the x87 through memory.
+constexpr int unitBits = 48;  // 2^48 units a pixel
+
+// `v` in units of 2^-48, if it is a whole number of them below `limit` in magnitude.
+bool toUnits(Real48 v, double limit, int64_t& units) {
+    const double x = v.toDouble();
+    if (!(std::fabs(x) < limit)) return false;
+    const double scaled = x * 0x1p48;  // exact: a power of two
+    units = int64_t(scaled);
+    return double(units) == scaled;
+}
+
+// A whole number of units rounded to the nearest whole number, ties to even.
+int32_t pixelOfUnits(int64_t units) {
+    constexpr int64_t half = int64_t(1) << (unitBits - 1);
+    const int64_t odd = (units >> unitBits) & 1;  // of the whole part, rounded down
+    return int32_t((units + half - 1 + odd) >> unitBits);
+}
+
+// A worm's course as the probes see it, taken afresh after every turn.
+struct Course {
+    const Worm* worm;          // whose course
+    bool inUnits;              // the four values below hold exactly
+    int64_t x, y, dx, dy;      // posX, posY, dirX, dirY in units of 2^-48
+};
+
+Course courseOf(const Worm& w) {
+    Course c{&w, false, 0, 0, 0, 0};
+    c.inUnits = toUnits(w.posX, 0x1p14, c.x) && toUnits(w.posY, 0x1p14, c.y) && toUnits(w.dirX, 2, c.dx) &&
+                toUnits(w.dirY, 2, c.dy);
+    return c;
+}
+
+// Whether the pixel at position + direction × d is not black (d from 1 to 10).
+bool obstacleAt(const Course& c, int32_t d) {
+    if (c.inUnits) return getpixel(pixelOfUnits(c.x + c.dx * d), pixelOfUnits(c.y + c.dy * d)) != 0;
+    const Worm& w = *c.worm;
     const int px = roundToPixel(w.posX.ext() + w.dirX.ext() * Extended(d));
     const int py = roundToPixel(w.posY.ext() + w.dirY.ext() * Extended(d));
     return getpixel(px, py) != 0;
@@ -30,13 +75,34 @@ void wander(WormIndex i) {
         w.speedLevel = uint16_t(w.speedLevel - 5);
 }
 
+// The nearest distance the look-ahead probes: distance 10, then each smaller d
+// while d > 10 / skill (a real quotient). A pure function of the skill, so the
+// quotient and its comparisons are worked out once for each skill in use.
+struct NearestProbeCache {
+    bool valid;       // `nearest` belongs to `skill`
+    uint8_t skill;    // the computer skill it was worked out for
+    int32_t nearest;  // the smallest distance probed, 1 to 10
+};
+NearestProbeCache nearestProbeCache;
+
+int32_t nearestProbe(uint8_t skill) {
+    if (!nearestProbeCache.valid || nearestProbeCache.skill != skill) {
+        const Extended limit = Extended(10) / Extended(int32_t(skill));
+        int32_t d = 10;
+        while (Extended(d - 1) > limit) --d;  // ends by d = 1: the limit is above 0
+        nearestProbeCache = {true, skill, d};
+    }
+    return nearestProbeCache.nearest;
+}
+
 void lookAhead(WormIndex i) {
     Worm& w = worms[i];
     const uint8_t step = gameSettings.turnStep;
     const uint8_t skill = gameSettings.computerSkill;
-    const Extended nearest = Extended(10) / Extended(int32_t(skill));
-    for (int32_t d = 10;;) {
-        if (obstacleAt(w, d)) {
+    const int32_t nearest = nearestProbe(skill);
+    const Course course = courseOf(w);
+    for (int32_t d = 10; d >= nearest; --d) {
+        if (obstacleAt(course, d)) {
             const uint16_t s = randomBelow(skill);
             const bool evades = !worms[2].crashed || (!worms[1].crashed && s != skill - 1);
             if (evades) {
@@ -45,15 +111,13 @@ void lookAhead(WormIndex i) {
                 else
                     w.heading = uint16_t(w.heading - step);
                 updateDirection(i);
-                if (obstacleAt(w, 1)) {
+                if (obstacleAt(courseOf(w), 1)) {
                     w.heading = uint16_t(w.heading + step);
                     updateDirection(i);
                 }
                 return;
             }
         }
-        --d;
-        if (Extended(d) <= nearest) return;
     }
 }
 

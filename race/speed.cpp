@@ -9,6 +9,45 @@ namespace {
 
 constexpr uint16_t neutralLevel = 10;
 
+// The recovery of one pass, (1 / R) / 200: a pure function of R, so it is
+// divided out once and reused for as long as R stays the same.
+struct RecoveryCache {
+    bool valid;       // `value` belongs to `rate`
+    uint16_t rate;    // the reserve rate R it was computed for
+    Extended value;   // (1 / R) / 200
+};
+RecoveryCache recoveryCache;
+
+Extended recoveryPerPass(uint16_t rate) {
+    if (!recoveryCache.valid || recoveryCache.rate != rate) {
+        recoveryCache.value = Extended(1) / Extended(int32_t(rate)) / Extended(200);
+        recoveryCache.rate = rate;
+        recoveryCache.valid = true;
+    }
+    return recoveryCache.value;
+}
+
+// The spend of one pass, (levels / R) / 400 for a level `levels` away from 10,
+// likewise kept per worm and side for the last level and rate it was asked for.
+struct SpendCache {
+    bool valid;       // `value` belongs to `levels` and `rate`
+    uint16_t levels;  // distance of the level from 10
+    uint16_t rate;    // the reserve rate R
+    Extended value;   // (levels / R) / 400
+};
+SpendCache boostSpendCache[wormCount + 1];
+SpendCache brakeSpendCache[wormCount + 1];
+
+Extended spendPerPass(SpendCache& cache, uint16_t levels, uint16_t rate) {
+    if (!cache.valid || cache.levels != levels || cache.rate != rate) {
+        cache.value = Extended(int32_t(levels)) / Extended(int32_t(rate)) / Extended(400);
+        cache.levels = levels;
+        cache.rate = rate;
+        cache.valid = true;
+    }
+    return cache.value;
+}
+
 // Draws gauge column x in the worm's colour and blanks column x + outward.
 void drawGaugeColumn(WormIndex i, int32_t x, int32_t outward) {
     setcolor(wormColourOf(i));
@@ -39,19 +78,19 @@ int32_t updateGauge(WormIndex i, Real48& reserve, uint8_t lastMark, int32_t side
 
 void updateSpeed(WormIndex i) {
     Worm& w = worms[i];
-    const Extended rate = Extended(int32_t(gameSettings.reserveRate));
-    const Extended recovery = Extended(1) / rate / Extended(200);
+    const uint16_t rate = gameSettings.reserveRate;
+    const Extended recovery = recoveryPerPass(rate);
     const Extended zero = Extended(0);
 
     if (w.speedLevel < neutralLevel) {
         w.brakeReserve = Real48(w.brakeReserve.ext() + recovery);
-        const Extended spend = Extended(int32_t(uint16_t(neutralLevel - w.speedLevel))) / rate / Extended(400);
+        const Extended spend = spendPerPass(boostSpendCache[i], uint16_t(neutralLevel - w.speedLevel), rate);
         w.boostReserve = Real48(w.boostReserve.ext() - spend);
         if (!(w.boostReserve.ext() > zero)) w.speedLevel = neutralLevel;
     }
     if (w.speedLevel > neutralLevel) {
         w.boostReserve = Real48(w.boostReserve.ext() + recovery);
-        const Extended spend = Extended(int32_t(uint16_t(w.speedLevel - neutralLevel))) / rate / Extended(400);
+        const Extended spend = spendPerPass(brakeSpendCache[i], uint16_t(w.speedLevel - neutralLevel), rate);
         w.brakeReserve = Real48(w.brakeReserve.ext() - spend);
         if (!(w.brakeReserve.ext() > zero)) w.speedLevel = neutralLevel;
     }
