@@ -49,7 +49,8 @@ Extended spendPerPass(SpendCache& cache, uint16_t levels, uint16_t rate) {
 }
 
 // Draws gauge column x in the worm's colour and blanks column x + outward.
-void drawGaugeColumn(WormIndex i, int32_t x, int32_t outward) {
+// Kept out of line: most calls draw nothing, and the check before it stays small.
+[[gnu::noinline]] void drawGaugeColumn(WormIndex i, int32_t x, int32_t outward) {
     setcolor(wormColourOf(i));
     line(x, 10, x, 15);
     setcolor(0);
