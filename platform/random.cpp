@@ -5,10 +5,15 @@
 #include "platform/backend.h"
 
 namespace {
-std::mt19937 generator;
-}
+// std::mt19937's parameters on 32-bit words: the same numbers (the parameters
+// fix the algorithm), with half the state to walk through at every refill of
+// 624 numbers (std::mt19937 keeps its words in uint_fast32_t, 64 bits here).
+using MersenneTwister32 = std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7,
+                                                       0x9d2c5680, 15, 0xefc60000, 18, 1812433253>;
+MersenneTwister32 generator;
+}  // namespace
 
-void seedGenerator(uint64_t seed) { generator.seed(std::mt19937::result_type(seed ^ (seed >> 32))); }
+void seedGenerator(uint64_t seed) { generator.seed(uint32_t(seed ^ (seed >> 32))); }
 
 uint32_t generatorNext() { return uint32_t(generator()); }
 
