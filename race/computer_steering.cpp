@@ -36,27 +36,30 @@ int32_t pixelOfUnits(int64_t units) {
     return int32_t((units + half - 1 + odd) >> unitBits);
 }
 
-// A worm's course as the probes see it, taken afresh after every turn.
-struct Course {
-    const Worm* worm;          // whose course
-    bool inUnits;              // the four values below hold exactly
-    int64_t x, y, dx, dy;      // posX, posY, dirX, dirY in units of 2^-48
-};
-
-Course courseOf(const Worm& w) {
-    Course c{&w, false, 0, 0, 0, 0};
-    c.inUnits = toUnits(w.posX, 0x1p14, c.x) && toUnits(w.posY, 0x1p14, c.y) && toUnits(w.dirX, 2, c.dx) &&
-                toUnits(w.dirY, 2, c.dy);
-    return c;
+// The worm's position and direction in units of 2^-48, if they all are whole numbers of them.
+bool courseInUnits(const Worm& w, int64_t& x, int64_t& y, int64_t& dx, int64_t& dy) {
+    return toUnits(w.posX, 0x1p14, x) && toUnits(w.posY, 0x1p14, y) && toUnits(w.dirX, 2, dx) &&
+           toUnits(w.dirY, 2, dy);
 }
 
-// Whether the pixel at position + direction × d is not black (d from 1 to 10).
-bool obstacleAt(const Course& c, int32_t d) {
-    if (c.inUnits) return getpixel(pixelOfUnits(c.x + c.dx * d), pixelOfUnits(c.y + c.dy * d)) != 0;
-    const Worm& w = *c.worm;
-    const int px = roundToPixel(w.posX.ext() + w.dirX.ext() * Extended(d));
-    const int py = roundToPixel(w.posY.ext() + w.dirY.ext() * Extended(d));
-    return getpixel(px, py) != 0;
+// Bit d set: the pixel at position + direction × d is not black, for d from
+// `nearest` to `farthest` (1 to 10). Nothing draws while a worm looks ahead,
+// so the probes are all read before their outcome is used: a loop without a
+// call or a branch on what it finds.
+uint32_t obstacleBits(const Worm& w, int32_t nearest, int32_t farthest) {
+    uint32_t bits = 0;
+    int64_t x, y, dx, dy;
+    if (courseInUnits(w, x, y, dx, dy)) {
+        for (int32_t d = nearest; d <= farthest; ++d)
+            bits |= uint32_t(getpixel(pixelOfUnits(x + dx * d), pixelOfUnits(y + dy * d)) != 0) << d;
+        return bits;
+    }
+    for (int32_t d = nearest; d <= farthest; ++d) {
+        const int px = roundToPixel(w.posX.ext() + w.dirX.ext() * Extended(d));
+        const int py = roundToPixel(w.posY.ext() + w.dirY.ext() * Extended(d));
+        bits |= uint32_t(getpixel(px, py) != 0) << d;
+    }
+    return bits;
 }
 
 void wander(WormIndex i) {
@@ -100,9 +103,9 @@ void lookAhead(WormIndex i) {
     const uint8_t step = gameSettings.turnStep;
     const uint8_t skill = gameSettings.computerSkill;
     const int32_t nearest = nearestProbe(skill);
-    const Course course = courseOf(w);
+    const uint32_t obstacles = obstacleBits(w, nearest, 10);
     for (int32_t d = 10; d >= nearest; --d) {
-        if (obstacleAt(course, d)) {
+        if ((obstacles >> d) & 1) {
             const uint16_t s = randomBelow(skill);
             const bool evades = !worms[2].crashed || (!worms[1].crashed && s != skill - 1);
             if (evades) {
@@ -111,7 +114,7 @@ void lookAhead(WormIndex i) {
                 else
                     w.heading = uint16_t(w.heading - step);
                 updateDirection(i);
-                if (obstacleAt(courseOf(w), 1)) {
+                if (obstacleBits(w, 1, 1) != 0) {
                     w.heading = uint16_t(w.heading + step);
                     updateDirection(i);
                 }
