@@ -1,5 +1,6 @@
 // Steering of the two computer worms: a rare random wander, then a look-ahead
 // along the present course that reads the screen and may turn away.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -11,36 +12,33 @@
 namespace {
 
 // A probe looks at position + direction × d, computed in extended precision
-// and rounded to a pixel, ties to even. Where the position and the direction
-// are whole numbers of units of 2^-48 (as they are in a race: positions below
-// 2^14 and directions within ±1, each a 6-byte real whose lowest bit is far
-// above 2^-48), the sum is a whole number of units below 2^63: so it is exact
-// both in extended precision (64-bit significand) and in 64-bit integers, and
-// rounding that integer gives the very same pixel. The integers save the
-// look-ahead's up to twenty probes a pass the trip from the x87 through memory.
-constexpr int unitBits = 48;  // 2^48 units a pixel
-
-// `v` in units of 2^-48, if it is a whole number of them below `limit` in magnitude.
-bool toUnits(Real48 v, double limit, int64_t& units) {
-    const double x = v.toDouble();
-    if (!(std::fabs(x) < limit)) return false;
-    const double scaled = x * 0x1p48;  // exact: a power of two
-    units = int64_t(scaled);
-    return double(units) == scaled;
+// and rounded to a pixel, ties to even. In a race the position and the
+// direction are whole multiples of 2^-43 (6-byte reals with 40 significant
+// bits: positions from 2^-3 up, directions 0 or from 1/16 up), and the
+// position lies below 1000: then every probe is a whole multiple of 2^-43
+// below 2^10, which a double holds exactly in its 53 bits, just as extended
+// precision does. So the probe can be computed in doubles, and rounded there
+// too, without the trip from the x87 through memory for each of the up to
+// twenty probes a pass. Other courses (a component below 1/16 but not 0, as
+// within 2 degrees of an axis) take the extended arithmetic.
+bool isWholeMultiple(double v, double unit) {
+    const double units = v / unit;  // exact: a power of two
+    return units == double(int64_t(units));
 }
 
-// A whole number of units rounded to the nearest whole number, ties to even.
-int32_t pixelOfUnits(int64_t units) {
-    constexpr int64_t half = int64_t(1) << (unitBits - 1);
-    const int64_t odd = (units >> unitBits) & 1;  // of the whole part, rounded down
-    return int32_t((units + half - 1 + odd) >> unitBits);
+bool holdsInDoubles(const Worm& w) {
+    const double x = w.posX.toDouble(), y = w.posY.toDouble(), dx = w.dirX.toDouble(), dy = w.dirY.toDouble();
+    constexpr double unit = 0x1p-43;
+    return std::fabs(x) < 1000 && std::fabs(y) < 1000 && std::fabs(dx) <= 1 && std::fabs(dy) <= 1 &&
+           isWholeMultiple(x, unit) && isWholeMultiple(y, unit) && isWholeMultiple(dx, unit) &&
+           isWholeMultiple(dy, unit);
 }
 
-// The worm's position and direction in units of 2^-48, if they all are whole numbers of them.
-bool courseInUnits(const Worm& w, int64_t& x, int64_t& y, int64_t& dx, int64_t& dy) {
-    return toUnits(w.posX, 0x1p14, x) && toUnits(w.posY, 0x1p14, y) && toUnits(w.dirX, 2, dx) &&
-           toUnits(w.dirY, 2, dy);
-}
+// The nearest whole number to v, ties to even, for |v| below 2^31: adding
+// 1.5 × 2^52 rounds v to a whole number in the processor's rounding (to
+// nearest, ties to even, as the program leaves it) and leaves that number in
+// the low bits of the sum.
+int32_t nearestWhole(double v) { return int32_t(uint32_t(std::bit_cast<uint64_t>(v + 0x1.8p52))); }
 
 // Bit d set: the pixel at position + direction × d is not black, for d from
 // `nearest` to `farthest` (1 to 10). Nothing draws while a worm looks ahead,
@@ -48,10 +46,10 @@ bool courseInUnits(const Worm& w, int64_t& x, int64_t& y, int64_t& dx, int64_t& 
 // call or a branch on what it finds.
 uint32_t obstacleBits(const Worm& w, int32_t nearest, int32_t farthest) {
     uint32_t bits = 0;
-    int64_t x, y, dx, dy;
-    if (courseInUnits(w, x, y, dx, dy)) {
+    if (holdsInDoubles(w)) {
+        const double x = w.posX.toDouble(), y = w.posY.toDouble(), dx = w.dirX.toDouble(), dy = w.dirY.toDouble();
         for (int32_t d = nearest; d <= farthest; ++d)
-            bits |= uint32_t(getpixel(pixelOfUnits(x + dx * d), pixelOfUnits(y + dy * d)) != 0) << d;
+            bits |= uint32_t(getpixel(nearestWhole(x + dx * d), nearestWhole(y + dy * d)) != 0) << d;
         return bits;
     }
     for (int32_t d = nearest; d <= farthest; ++d) {

@@ -45,24 +45,24 @@ private:
 // magnitude up when set), and the double, rounded to 53 bits, keeps them,
 // except when its own rounding went up and carried into them: then its 12
 // bits below the top 41 are all 0 and its magnitude exceeds the extended one.
-// That case, infinity and NaN take the rounding on the extended bits.
+// That case takes the rounding on the extended bits.
 inline Real48::Real48(Extended x) {
     const double d = double(x);
-    uint64_t bits = std::bit_cast<uint64_t>(d);
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
     constexpr uint64_t belowTop41 = (uint64_t(1) << 12) - 1;
-    constexpr uint64_t exponentMask = uint64_t(0x7ff) << 52;
+    // From 2^-128 to below 2^126 the stored value is within range, also after
+    // a carry into the exponent; zero, the values beyond, infinity and NaN
+    // take the rounding on the extended bits.
+    const uint32_t biased = uint32_t(bits >> 52) & 0x7ff;
+    const bool inRange = biased - (1023 - 128) <= 253;
     const bool carried = (bits & belowTop41) == 0 && std::fabs(x) < std::fabs(d);
-    if (carried || (bits & exponentMask) == exponentMask) {
+    if (!inRange || carried) {
         value_ = nearestStored(x);
         return;
     }
     // 40 significant bits, a half rounded away from zero: add half of the
     // 40-bit unit to the magnitude and cut; a carry moves into the exponent.
-    bits = (bits + (uint64_t(1) << 12)) & ~((uint64_t(1) << 13) - 1);
-    const int32_t e = int32_t((bits >> 52) & 0x7ff) - 1023;
-    if (e < -128) return;  // zero or below 2^-128: +0
-    if (e > 126) bits = std::bit_cast<uint64_t>(0x1.fffffffffep126) | (bits & (uint64_t(1) << 63));
-    value_ = std::bit_cast<double>(bits);
+    value_ = std::bit_cast<double>((bits + (uint64_t(1) << 12)) & ~((uint64_t(1) << 13) - 1));
 }
 #endif
 
