@@ -1,7 +1,5 @@
 // Steering of the two computer worms: a rare random wander, then a look-ahead
 // along the present course that reads the screen and may turn away.
-#include <bit>
-#include <cmath>
 #include <cstdint>
 
 #include "platform/graphics.h"
@@ -11,52 +9,42 @@
 
 namespace {
 
-// A probe looks at position + direction × d, computed in extended precision
-// and rounded to a pixel, ties to even. In a race the position and the
-// direction are whole multiples of 2^-43 (6-byte reals with 40 significant
-// bits: positions from 2^-3 up, directions 0 or from 1/16 up), and the
-// position lies below 1000: then every probe is a whole multiple of 2^-43
-// below 2^10, which a double holds exactly in its 53 bits, just as extended
-// precision does. So the probe can be computed in doubles, and rounded there
-// too, without the trip from the x87 through memory for each of the up to
-// twenty probes a pass. Other courses (a component below 1/16 but not 0, as
-// within 2 degrees of an axis) take the extended arithmetic.
-bool isWholeMultiple(double v, double unit) {
-    const double units = v / unit;  // exact: a power of two
-    return units == double(int64_t(units));
+// The pixels a course's probes look at, for distances 1 to 10: position +
+// direction × d in extended precision, rounded ties to even. They are a pure
+// function of the position and the direction, and a worm steps only once in a
+// few passes and seldom turns: so each worm keeps its probe pixels from pass to
+// pass and works them out again only when one of the four values has changed.
+// The colours are read afresh every pass.
+struct ProbePixels {
+    bool known;                     // x and y belong to the course below
+    Real48 posX, posY, dirX, dirY;  // the course they were worked out for
+    int32_t x[11], y[11];           // the pixel probed at distance d
+};
+ProbePixels probePixels[wormCount + 1];
+
+const ProbePixels& probePixelsOf(WormIndex i) {
+    const Worm& w = worms[i];
+    ProbePixels& p = probePixels[i];
+    if (p.known && p.posX == w.posX && p.posY == w.posY && p.dirX == w.dirX && p.dirY == w.dirY) return p;
+    for (int32_t d = 1; d <= 10; ++d) {
+        p.x[d] = roundToPixel(w.posX.ext() + w.dirX.ext() * Extended(d));
+        p.y[d] = roundToPixel(w.posY.ext() + w.dirY.ext() * Extended(d));
+    }
+    p.known = true;
+    p.posX = w.posX;
+    p.posY = w.posY;
+    p.dirX = w.dirX;
+    p.dirY = w.dirY;
+    return p;
 }
 
-bool holdsInDoubles(const Worm& w) {
-    const double x = w.posX.toDouble(), y = w.posY.toDouble(), dx = w.dirX.toDouble(), dy = w.dirY.toDouble();
-    constexpr double unit = 0x1p-43;
-    return std::fabs(x) < 1000 && std::fabs(y) < 1000 && std::fabs(dx) <= 1 && std::fabs(dy) <= 1 &&
-           isWholeMultiple(x, unit) && isWholeMultiple(y, unit) && isWholeMultiple(dx, unit) &&
-           isWholeMultiple(dy, unit);
-}
-
-// The nearest whole number to v, ties to even, for |v| below 2^31: adding
-// 1.5 × 2^52 rounds v to a whole number in the processor's rounding (to
-// nearest, ties to even, as the program leaves it) and leaves that number in
-// the low bits of the sum.
-int32_t nearestWhole(double v) { return int32_t(uint32_t(std::bit_cast<uint64_t>(v + 0x1.8p52))); }
-
-// Bit d set: the pixel at position + direction × d is not black, for d from
-// `nearest` to `farthest` (1 to 10). Nothing draws while a worm looks ahead,
-// so the probes are all read before their outcome is used: a loop without a
-// call or a branch on what it finds.
-uint32_t obstacleBits(const Worm& w, int32_t nearest, int32_t farthest) {
+// Bit d set: the pixel worm i's probe at distance d looks at is not black, for
+// d from `nearest` to `farthest` (1 to 10). Nothing draws while a worm looks
+// ahead, so the probes are all read before their outcome is used.
+uint32_t obstacleBits(WormIndex i, int32_t nearest, int32_t farthest) {
+    const ProbePixels& p = probePixelsOf(i);
     uint32_t bits = 0;
-    if (holdsInDoubles(w)) {
-        const double x = w.posX.toDouble(), y = w.posY.toDouble(), dx = w.dirX.toDouble(), dy = w.dirY.toDouble();
-        for (int32_t d = nearest; d <= farthest; ++d)
-            bits |= uint32_t(getpixel(nearestWhole(x + dx * d), nearestWhole(y + dy * d)) != 0) << d;
-        return bits;
-    }
-    for (int32_t d = nearest; d <= farthest; ++d) {
-        const int px = roundToPixel(w.posX.ext() + w.dirX.ext() * Extended(d));
-        const int py = roundToPixel(w.posY.ext() + w.dirY.ext() * Extended(d));
-        bits |= uint32_t(getpixel(px, py) != 0) << d;
-    }
+    for (int32_t d = nearest; d <= farthest; ++d) bits |= uint32_t(getpixel(p.x[d], p.y[d]) != 0) << d;
     return bits;
 }
 
@@ -101,7 +89,7 @@ void lookAhead(WormIndex i) {
     const uint8_t step = gameSettings.turnStep;
     const uint8_t skill = gameSettings.computerSkill;
     const int32_t nearest = nearestProbe(skill);
-    const uint32_t obstacles = obstacleBits(w, nearest, 10);
+    const uint32_t obstacles = obstacleBits(i, nearest, 10);
     for (int32_t d = 10; d >= nearest; --d) {
         if ((obstacles >> d) & 1) {
             const uint16_t s = randomBelow(skill);
@@ -112,7 +100,7 @@ void lookAhead(WormIndex i) {
                 else
                     w.heading = uint16_t(w.heading - step);
                 updateDirection(i);
-                if (obstacleBits(w, 1, 1) != 0) {
+                if (obstacleBits(i, 1, 1) != 0) {
                     w.heading = uint16_t(w.heading + step);
                     updateDirection(i);
                 }
