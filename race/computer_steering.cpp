@@ -1,5 +1,6 @@
 // Steering of the two computer worms: a rare random wander, then a look-ahead
 // along the present course that reads the screen and may turn away.
+#include <bit>
 #include <cstdint>
 
 #include "platform/graphics.h"
@@ -89,23 +90,22 @@ void lookAhead(WormIndex i) {
     const uint8_t step = gameSettings.turnStep;
     const uint8_t skill = gameSettings.computerSkill;
     const int32_t nearest = nearestProbe(skill);
-    const uint32_t obstacles = obstacleBits(i, nearest, 10);
-    for (int32_t d = 10; d >= nearest; --d) {
-        if ((obstacles >> d) & 1) {
-            const uint16_t s = randomBelow(skill);
-            const bool evades = !worms[2].crashed || (!worms[1].crashed && s != skill - 1);
-            if (evades) {
-                if (randomBelow(100) > 50)
-                    w.heading = uint16_t(w.heading + step);
-                else
-                    w.heading = uint16_t(w.heading - step);
+    // The obstacles found, farthest first: the highest bit left is the next one.
+    for (uint32_t obstacles = obstacleBits(i, nearest, 10); obstacles != 0;) {
+        obstacles &= ~(uint32_t(1) << (31 - std::countl_zero(obstacles)));
+        const uint16_t s = randomBelow(skill);
+        const bool evades = !worms[2].crashed || (!worms[1].crashed && s != skill - 1);
+        if (evades) {
+            if (randomBelow(100) > 50)
+                w.heading = uint16_t(w.heading + step);
+            else
+                w.heading = uint16_t(w.heading - step);
+            updateDirection(i);
+            if (obstacleBits(i, 1, 1) != 0) {
+                w.heading = uint16_t(w.heading + step);
                 updateDirection(i);
-                if (obstacleBits(i, 1, 1) != 0) {
-                    w.heading = uint16_t(w.heading + step);
-                    updateDirection(i);
-                }
-                return;
             }
+            return;
         }
     }
 }
