@@ -30,7 +30,7 @@ public:
 private:
     // The rounding on the bits of the extended value: the whole rule, for
     // every value and both kinds of extended precision.
-    static double nearestStored(Extended x);
+    [[gnu::cold]] static double nearestStored(Extended x);
 
     double value_ = 0.0;  // a double with at most 40 significant bits, never -0
 };

@@ -75,11 +75,11 @@ int32_t updateGauge(WormIndex i, Real48& reserve, uint8_t lastMark, int32_t side
     return mark;
 }
 
-}  // namespace
-
-void updateSpeed(WormIndex i) {
+// Away from level 10: below it the boost reserve is spent while the brake
+// reserve recovers, above it the other way round, and a spent reserve puts the
+// level back to 10. Out of line: most passes run at level 10.
+[[gnu::noinline]] void spendReserve(WormIndex i, uint16_t rate) {
     Worm& w = worms[i];
-    const uint16_t rate = gameSettings.reserveRate;
     const Extended recovery = recoveryPerPass(rate);
     const Extended zero = Extended(0);
 
@@ -95,7 +95,17 @@ void updateSpeed(WormIndex i) {
         w.brakeReserve = Real48(w.brakeReserve.ext() - spend);
         if (!(w.brakeReserve.ext() > zero)) w.speedLevel = neutralLevel;
     }
+}
+
+}  // namespace
+
+void updateSpeed(WormIndex i) {
+    Worm& w = worms[i];
+    const uint16_t rate = gameSettings.reserveRate;
+    if (w.speedLevel != neutralLevel) spendReserve(i, rate);
+    // Also a level that was just put back to 10.
     if (w.speedLevel == neutralLevel) {
+        const Extended recovery = recoveryPerPass(rate);
         w.brakeReserve = Real48(w.brakeReserve.ext() + recovery);
         w.boostReserve = Real48(w.boostReserve.ext() + recovery);
     }
