@@ -73,9 +73,9 @@ inline Real48::Real48(Extended x) {
 int32_t roundToPixel(Extended x);
 int32_t truncateToInt(Extended x);
 #else
-// On the x87 both are single instructions (the look-ahead rounds up to
-// twenty probes a pass). The processor rounds to nearest, ties to even, as
-// the program leaves it; the arithmetic itself relies on that mode too.
+// On the x87 both are single instructions. The processor rounds to nearest,
+// ties to even, as the program leaves it; the arithmetic itself relies on
+// that mode too.
 inline int32_t saturatedInt(Extended x) { return x != x ? 0 : x > 0 ? INT32_MAX : INT32_MIN; }
 // fistp stores st(0) as a 32-bit integer rounded in the current mode and pops
 // it ("t": the operand in st(0); the "st" clobber tells the compiler it is
