@@ -40,28 +40,28 @@ int32_t saturated(bool negative, uint64_t magnitude) {
 
 }  // namespace
 
-Real48::Real48(Extended x) {
+double Real48::nearestStored(Extended x) {
     const SoftExtended f = fieldsOf(x);
-    if (f.exponent == SoftExtended::nonFiniteExponent) {
-        if (!isNaN(f)) value_ = f.negative ? -largest : largest;
-        return;
-    }
-    if ((f.significand & topBit) == 0) return;  // zero or far below 2^-128
+    if (f.exponent == SoftExtended::nonFiniteExponent) return isNaN(f) ? 0.0 : f.negative ? -largest : largest;
+    if ((f.significand & topBit) == 0) return 0.0;  // zero or far below 2^-128
     uint64_t m = (f.significand >> 24) + ((f.significand >> 23) & 1);  // 40 bits, a half rounded up
     int32_t e = f.exponent;
     if (m >> 40) {
         m >>= 1;
         ++e;
     }
-    if (e < -128) return;
-    if (e > 126) {
-        value_ = f.negative ? -largest : largest;
-        return;
-    }
+    if (e < -128) return 0.0;
+    if (e > 126) return f.negative ? -largest : largest;
     const uint64_t bits =
         (uint64_t(f.negative) << 63) | (uint64_t(e + 1023) << 52) | ((m & ((uint64_t(1) << 39) - 1)) << 13);
-    std::memcpy(&value_, &bits, sizeof value_);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
 }
+
+#ifndef QUIRLZUG_NATIVE_EXTENDED
+Real48::Real48(Extended x) : value_(nearestStored(x)) {}
+#endif
 
 Real48 Real48::fromInt(int32_t v) {
     Real48 r;

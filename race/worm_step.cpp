@@ -6,12 +6,12 @@
 #include "race/race.h"
 #include "state/settings.h"
 
-void stepWorm(WormIndex i) {
+namespace {
+
+// The step itself, once the pass count has reached the threshold. Kept out of
+// line: most passes only count, and that stays a few instructions.
+[[gnu::noinline]] void makeStep(WormIndex i) {
     Worm& w = worms[i];
-    w.tick = uint16_t(w.tick + 1);
-    // The threshold is P / 2 as a real; P > 2 * tick says the same in whole numbers.
-    const uint16_t p = uint16_t(gameSettings.baseSpeed * w.speedLevel);
-    if (uint32_t(p) > 2u * uint32_t(w.tick)) return;
     w.tick = 0;
 
     w.posX = Real48(w.posX.ext() + w.dirX.ext());
@@ -29,6 +29,17 @@ void stepWorm(WormIndex i) {
     const uint16_t colour = w.shieldOn ? uint16_t(wormColourOf(i) - darkColourOffset) : uint16_t(wormColourOf(i));
     putpixel(x, y, uint8_t(colour));
     w.distance = w.distance + 1;
+}
+
+}  // namespace
+
+void stepWorm(WormIndex i) {
+    Worm& w = worms[i];
+    w.tick = uint16_t(w.tick + 1);
+    // The threshold is P / 2 as a real; P > 2 * tick says the same in whole numbers.
+    const uint16_t p = uint16_t(gameSettings.baseSpeed * w.speedLevel);
+    if (uint32_t(p) > 2u * uint32_t(w.tick)) return;
+    makeStep(i);
 }
 
 void markCrash(WormIndex i) {

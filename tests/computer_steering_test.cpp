@@ -72,6 +72,47 @@ TEST_F(ComputerSteering, ProbeRoundsTiesToEven) {
     EXPECT_EQ(drawsOfRange(5), 1);
 }
 
+// The far probe looks at exactly the pixel of posX + dirX × 10 in extended
+// precision, rounded ties to even: for every heading, at positions a worm
+// reaches by stepping (whole, fractional, ties), and at one so close to 0
+// that its lowest bits lie far below the screen's.
+TEST_F(ComputerSteering, FarProbeIsThePixelOfTheExtendedSum) {
+    gameSettings.computerSkill = 1;  // distance 10 only
+    bothPlayersCrashed();
+    const double starts[][2] = {{300, 240}, {300.5, 240.5}, {0.01, 240}, {211.3, 97.7}};
+    int checked = 0;
+    for (const auto& start : starts) {
+        for (uint16_t heading = 0; heading < 360; ++heading) {
+            Worm& w = worms[3];
+            w.posX = Real48(Extended(start[0]));
+            w.posY = Real48(Extended(start[1]));
+            turnTo(3, heading);
+            for (int step = 0; step < heading % 37; ++step) {
+                w.posX = Real48(w.posX.ext() + w.dirX.ext());
+                w.posY = Real48(w.posY.ext() + w.dirY.ext());
+            }
+            const int x = roundToPixel(w.posX.ext() + w.dirX.ext() * Extended(10));
+            const int y = roundToPixel(w.posY.ext() + w.dirY.ext() * Extended(10));
+            if (x < 1 || x > 638 || y < 1 || y > 478) continue;  // off the screen everything is an obstacle
+            ++checked;
+            setgraphmode(0);
+            randomRanges.clear();
+            putpixel(x, y, trail);
+            steerComputers();
+            EXPECT_EQ(drawsOfRange(1), 1) << "heading " << heading << " from " << start[0] << ", " << start[1];
+            setgraphmode(0);
+            randomRanges.clear();
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (dx != 0 || dy != 0) putpixel(x + dx, y + dy, trail);
+            steerComputers();
+            EXPECT_EQ(drawsOfRange(1), 0) << "heading " << heading << " from " << start[0] << ", " << start[1];
+            ASSERT_EQ(w.heading, heading);
+        }
+    }
+    EXPECT_GT(checked, 3 * 360 + 150);
+}
+
 struct EvasionCase {
     bool player1Crashed;
     bool player2Crashed;

@@ -34,6 +34,11 @@ const StoreCase storeCases[] = {
     {"the last significand bit of extended decides", -(1 + 0x1p-40), -0x1p-63, -(1 + 0x1p-39)},
     {"a carry into the exponent", 2 - 0x1p-40, 0, 2},
     {"a carry through the significand", 620 - 0x1p-32, 0, 620},
+    // 1 + 2^-40 - 2^-53: as a double (53 bits) it would round up to 1 + 2^-40, a half.
+    {"a tie at 53 bits does not make a half", 0x1.0000000000fffp0, 0x1p-53, 1},
+    {"a negative tie at 53 bits does not make a half", -0x1.0000000000fffp0, -0x1p-53, -1},
+    {"just above a tie at 53 bits is still below a half", 0x1.0000000000fffp0, 0x1.1p-53, 1},
+    {"all 64 bits set rounds up to the next power of two", 2 - 0x1p-52, 0x1p-52 - 0x1p-63, 2},
     {"smallest value stays", 0x1p-128, 0, 0x1p-128},
     {"a half below the smallest rounds up to it", 0x1p-128, -0x1p-169, 0x1p-128},
     {"below the smallest is 0", 0x1p-129, 0, 0},
