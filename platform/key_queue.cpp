@@ -39,6 +39,17 @@ uint8_t takeKey() {
 
 void dropPendingScanCode() { scanCodePending = false; }
 
+int queuedKeyCount() { return int(keys.size()); }
+
+bool dropKeysAfter(int count) {
+    bool escape = false;
+    while (int(keys.size()) > count) {
+        escape = escape || keys.back() == keyEscape;
+        keys.pop_back();
+    }
+    return escape;
+}
+
 void capKeyQueue(bool on) { capped = on; }
 void unlimitKeyQueue() { unlimited = true; }
 

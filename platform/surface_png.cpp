@@ -11,11 +11,15 @@
 bool writeSurfacePng(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
+    const bool written = writeSurfacePng(file);
+    return std::fclose(file) == 0 && written;
+}
+
+bool writeSurfacePng(std::FILE* file) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -29,5 +33,5 @@ bool writeSurfacePng(const std::string& path) {
     for (auto& row : surface.pixels) png_write_row(png, row);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return std::fflush(file) == 0 && std::ferror(file) == 0;
 }

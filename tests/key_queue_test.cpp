@@ -57,4 +57,22 @@ TEST_F(KeyQueue, EscapeFirstGoesAheadOfQueuedKeys) {
     EXPECT_EQ(drain(), (std::vector<int>{27, '1'}));
 }
 
+// A paused race forgets what was typed meanwhile and notes an Escape among
+// it; the scan code 27 of an extended key is no Escape.
+TEST_F(KeyQueue, DropsTheKeysAfterACountAndNotesAnEscape) {
+    postKey('a');
+    postExtendedKey(27);
+    const int before = queuedKeyCount();
+    EXPECT_EQ(before, 2);
+    postKey('b');
+    postExtendedKey(27);
+    EXPECT_FALSE(dropKeysAfter(before));
+    postKey('c');
+    postKey(keyEscape);
+    postKey('d');
+    EXPECT_TRUE(dropKeysAfter(before));
+    EXPECT_FALSE(dropKeysAfter(before));
+    EXPECT_EQ(drain(), (std::vector<int>{'a', 0, 27}));
+}
+
 }  // namespace
