@@ -205,6 +205,12 @@ void moveInkTo(PlacedRuns& placed, int left, int top) {
 
 void paint(const PlacedRuns& placed) { paintRuns(placed.runs, placed.x, placed.y, placed.size); }
 
+// Strokes two pixels wide, for large text.
+void paintBold(const PlacedRuns& placed) {
+    for (const Point d : {Point{0, 0}, Point{1, 0}, Point{0, 1}, Point{1, 1}})
+        paintRuns(placed.runs, placed.x + d.x, placed.y + d.y, placed.size);
+}
+
 // The text, cut to fit `width` pixels at `size` with ".." at the end.
 std::string fitted(std::string text, int size, int width) {
     if (strokeTextWidth(text, size) <= width) return text;
@@ -220,51 +226,69 @@ std::string wormName(WormIndex i) {
     return i == 3 ? "Computer 1" : "Computer 2";
 }
 
-struct Arrow {
-    Point tail, tip, barbs[2];
+// A ring around a start pixel and an arrow out of it along the heading.
+struct Marker {
     std::vector<Point> pixels;  // every pixel it covers
 };
 
-Arrow headingArrow(Point start, uint16_t heading) {
-    const double angle = double(heading % 360) * std::numbers::pi / 180.0;
-    const auto at = [&](double along, double turn) {
-        const double a = angle + turn;
-        return Point{int(std::lround(start.x + along * std::sin(a))), int(std::lround(start.y - along * std::cos(a)))};
-    };
-    Arrow arrow{at(4, 0), at(17, 0), {}, {}};
-    for (int side = 0; side < 2; ++side) {
-        const Point tip = arrow.tip;
-        const double back = angle + std::numbers::pi + (side == 0 ? 0.5 : -0.5);
-        arrow.barbs[side] = {int(std::lround(tip.x + 6 * std::sin(back))), int(std::lround(tip.y - 6 * std::cos(back)))};
+constexpr int ringRadius = 4;
+
+Marker startMarker(Point start, uint16_t heading) {
+    Marker marker;
+    const auto collect = [&](int x, int y) { marker.pixels.push_back({x, y}); };
+    // The ring: a circle drawn by the midpoint method, eight octants at a time.
+    for (int x = 0, y = ringRadius, d = 1 - ringRadius; x <= y; ++x) {
+        for (const Point p : {Point{x, y}, Point{y, x}, Point{-x, y}, Point{-y, x}, Point{x, -y}, Point{y, -x},
+                              Point{-x, -y}, Point{-y, -x}})
+            collect(start.x + p.x, start.y + p.y);
+        if (d < 0) {
+            d += 2 * x + 3;
+        } else {
+            d += 2 * (x - y) + 5;
+            --y;
+        }
     }
-    const auto collect = [&](int x, int y) { arrow.pixels.push_back({x, y}); };
-    eachLinePixel(arrow.tail.x, arrow.tail.y, arrow.tip.x, arrow.tip.y, collect);
-    for (const Point& barb : arrow.barbs) eachLinePixel(arrow.tip.x, arrow.tip.y, barb.x, barb.y, collect);
-    return arrow;
+    const double angle = double(heading % 360) * std::numbers::pi / 180.0;
+    const auto at = [&](Point from, double along, double a) {
+        return Point{int(std::lround(from.x + along * std::sin(a))), int(std::lround(from.y - along * std::cos(a)))};
+    };
+    const Point tail = at(start, ringRadius + 2, angle);
+    const Point tip = at(start, ringRadius + 14, angle);  // inside the arena from every start pixel
+    eachLinePixel(tail.x, tail.y, tip.x, tip.y, collect);
+    for (const double turn : {0.45, -0.45}) {
+        const Point barb = at(tip, 6, angle + std::numbers::pi + turn);
+        eachLinePixel(tip.x, tip.y, barb.x, barb.y, collect);
+    }
+    return marker;
 }
 
-void paint(const Arrow& arrow, uint8_t colour) {
+void paint(const Marker& marker, uint8_t colour) {
     canvas.colour = argb(colour);
-    for (const Point& p : arrow.pixels) plot(p.x, p.y);
+    for (const Point& p : marker.pixels) plot(p.x, p.y);
 }
 
 // The players' keys as a table, one row each, and the window's keys below.
 std::vector<PlacedRuns> keyTable() {
     static const char* const actions[4] = {" lenken", " schneller", " langsamer", " Schild"};
     static const char* const keys[2][4] = {{"a/d", "w", "y", "s"}, {"4/6", "8", "2", "5"}};
+    int widths[4];
+    int keysWidth = 0;
+    for (int c = 0; c < 4; ++c) {
+        widths[c] = 0;
+        for (const auto& row : keys) widths[c] = std::max(widths[c], runsWidth({{row[c], white}, {actions[c], lightGrey}}, textSize));
+        keysWidth += columnGap + widths[c];
+    }
+    // The names get what the arena leaves of its width, up to nameWidthMax.
+    const int nameRoom = std::min(nameWidthMax, arena.right - arena.left - 8 - keysWidth);
     std::string names[2];
     int nameWidth = 0;
     for (int p = 0; p < 2; ++p) {
         names[p] = gameSettings.playerName[p + 1].empty() ? "Spieler " + std::to_string(p + 1)
-                                                          : fitted(gameSettings.playerName[p + 1], textSize, nameWidthMax);
+                                                          : fitted(gameSettings.playerName[p + 1], textSize, nameRoom);
         nameWidth = std::max(nameWidth, strokeTextWidth(names[p], textSize));
     }
     int columnX[5] = {0, nameWidth + columnGap};
-    for (int c = 0; c < 4; ++c) {
-        int width = 0;
-        for (const auto& row : keys) width = std::max(width, runsWidth({{row[c], white}, {actions[c], lightGrey}}, textSize));
-        if (c < 3) columnX[c + 2] = columnX[c + 1] + width + columnGap;
-    }
+    for (int c = 1; c < 4; ++c) columnX[c + 1] = columnX[c] + widths[c - 1] + columnGap;
     std::vector<PlacedRuns> rows;
     for (int p = 0; p < 2; ++p) {
         for (int c = 0; c <= 4; ++c) {
@@ -276,8 +300,8 @@ std::vector<PlacedRuns> keyTable() {
             rows.push_back(std::move(cell));
         }
     }
-    PlacedRuns window = placeRuns({{"Escape", white}, {" Ende      ", darkGrey}, {"p", white}, {" Pause      ", darkGrey},
-                                   {"F11", white}, {" Vollbild      ", darkGrey}, {"F12", white}, {" Bild speichern", darkGrey}},
+    PlacedRuns window = placeRuns({{"Escape", lightGrey}, {" Ende     ", darkGrey}, {"p", lightGrey}, {" Pause     ", darkGrey},
+                                   {"F11", lightGrey}, {" Vollbild     ", darkGrey}, {"F12", lightGrey}, {" Bild", darkGrey}},
                                   textSize);
     window.y = 2 * rowHeight + 4;
     window.ink = runsInk(window.runs, window.x, window.y, textSize);
@@ -329,12 +353,12 @@ Box placeKeyTable(std::vector<PlacedRuns>& rows) {
 
 // A name beside its start pixel: of the places around it, the one inside the
 // arena that covers least, preferring the side the worm does not head to.
-PlacedRuns placeName(WormIndex i, const Arrow arrows[], const std::vector<Box>& taken) {
+PlacedRuns placeName(WormIndex i, const Marker markers[], const std::vector<Box>& taken) {
     PlacedRuns name = placeRuns({{fitted(wormName(i), textSize, nameWidthMax), wormColourOf(i)}}, textSize);
     const Point p = canvas.starts[i - 1];
     const int w = name.ink.right - name.ink.left;
     const int h = name.ink.bottom - name.ink.top;
-    constexpr int gap = 6;
+    constexpr int gap = ringRadius + 6;
     struct Place {
         int left, top;
         double dx, dy;  // the side it lies on
@@ -355,7 +379,7 @@ PlacedRuns placeName(WormIndex i, const Arrow arrows[], const std::vector<Box>& 
         double cost = 40 * (1 + place.dx * std::sin(angle) - place.dy * std::cos(angle));
         for (int j = 1; j <= wormCount; ++j) {
             if (j != i && contains(grown(box, 3), canvas.starts[j - 1].x, canvas.starts[j - 1].y)) cost += 1000;
-            for (const Point& q : arrows[j - 1].pixels)
+            for (const Point& q : markers[j - 1].pixels)
                 if (contains(grown(box, 2), q.x, q.y)) cost += j == i ? 100 : 50;
         }
         for (const Box& other : taken)
@@ -380,20 +404,20 @@ void drawStart() {
     PlacedRuns countdown = placeRuns({{std::to_string(raceOverlay.countdown), white}}, 8);
     moveInkTo(countdown, (screenWidth - (countdown.ink.right - countdown.ink.left)) / 2,
               (arena.top + arena.bottom - (countdown.ink.bottom - countdown.ink.top)) / 2);
-    if (raceOverlay.countdown > 0) taken.push_back(grown(countdown.ink, 4));
+    if (raceOverlay.countdown > 0) taken.push_back(grown(countdown.ink, 5));
 
-    Arrow arrows[wormCount];
-    for (WormIndex i = 1; i <= wormCount; ++i) arrows[i - 1] = headingArrow(canvas.starts[i - 1], worms[i].heading);
+    Marker markers[wormCount];
+    for (WormIndex i = 1; i <= wormCount; ++i) markers[i - 1] = startMarker(canvas.starts[i - 1], worms[i].heading);
     std::vector<PlacedRuns> names;
     for (WormIndex i = 1; i <= wormCount; ++i) {
-        names.push_back(placeName(i, arrows, taken));
+        names.push_back(placeName(i, markers, taken));
         taken.push_back(names.back().ink);
     }
 
     for (const PlacedRuns& row : table) paint(row);
-    for (WormIndex i = 1; i <= wormCount; ++i) paint(arrows[i - 1], wormColourOf(i));
+    for (WormIndex i = 1; i <= wormCount; ++i) paint(markers[i - 1], wormColourOf(i));
     for (const PlacedRuns& name : names) paint(name);
-    if (raceOverlay.countdown > 0) paint(countdown);
+    if (raceOverlay.countdown > 0) paintBold(countdown);
 }
 
 // ---- A paused race ----
