@@ -47,14 +47,15 @@ waitForFile() {
 }
 
 # Starts the game in a fresh 100 x 30 pane, with the environment changes
-# given as arguments (for env); the pane stays after it ends.
+# given as arguments (for env) and the game's own arguments in $gameArgs;
+# the pane stays after it ends.
 startGame() {
     "${tm[@]}" kill-session -t qz 2>/dev/null
     rm -f "$work"/before "$work"/after "$work"/exit
     cat > "$work/run.sh" <<EOF
 cd "$work"
 stty -g > before
-env $* "$game"
+env $* "$game" ${gameArgs:-}
 echo "EXIT=\$?" > exit
 stty -g > after
 exec sleep 600
