@@ -176,8 +176,21 @@ void toggleFullScreen() {
     applyFullScreen();
 }
 
+// The title, with a note for a few seconds. SDL's X11 title in UTF-8 goes
+// through the C library's locale, which the game leaves at "C": characters
+// beyond Latin-1 would keep the old title, so the UTF-8 title is set here too.
 void setTitle(const std::string& note) {
-    SDL_SetWindowTitle(race.window, note.empty() ? windowTitle : (std::string(windowTitle) + " \xE2\x80\x93 " + note).c_str());
+    const std::string title = note.empty() ? windowTitle : std::string(windowTitle) + " \xE2\x80\x93 " + note;
+    SDL_SetWindowTitle(race.window, title.c_str());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(race.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_NAME", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+        XFlush(display);
+    }
     race.titleNoteUntil = note.empty() ? 0 : SDL_GetTicks64() + titleNoteMillis;
 }
 

@@ -39,7 +39,7 @@ if [ -n "$window" ]; then
     # The border (2196 pixels), 8 centre marks, up to 4 start pixels: no overlay.
     count=$(nonBlack "$shot")
     [ "$count" -ge 2205 ] && [ "$count" -le 2208 ] || fail "--classic start pause shows $count lit pixels, wanted 2205 to 2208"
-    xdotool key --window "$window" Escape 2>/dev/null
+    typeInWindow "$window" Escape
     windowGoneWithin 50 || fail "Escape in the start pause did not end it (the window stayed 5 s)"
 fi
 stillInMenu "the Escape of the start pause"
@@ -70,7 +70,7 @@ for key in space Return Escape; do
         previous=$current
     done
     [ -n "$ended" ] || { fail "the race to be ended by $key never stood still with its trails"; continue; }
-    xdotool key --window "$window" "$key" 2>/dev/null
+    typeInWindow "$window" "$key"
     windowGoneWithin 50 || fail "$key in the end pause did not end it (the window stayed 5 s)"
     stillInMenu "the $key of the end pause"
 done

@@ -133,3 +133,15 @@ surfaceColour() {
     convert "$1" -crop "1x1+$(($5 + $2 * $4 + $4 / 2))+$(($6 + $3 * $4 + $4 / 2))" -depth 8 txt:- |
         grep -o '#[0-9A-F]\{6\}' | head -1 | tr -d '#'
 }
+
+# Types the keys $2... into window $1. Each key is let go without naming the
+# window, so that a key which closes the window is let go all the same (a
+# key left down would come again in the next window SDL opens).
+typeInWindow() {
+    local window=$1 key
+    shift
+    for key in "$@"; do
+        xdotool keydown --window "$window" "$key" 2>/dev/null
+        xdotool keyup "$key" 2>/dev/null
+    done
+}
