@@ -4,8 +4,8 @@
 # tmux, xdotool, screenshot tools).
 set -euo pipefail
 
-play_packages=(cmake g++ make pkg-config libsdl2-dev hershey-fonts-data libpng-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev libx11-dev xvfb x11-utils xdotool tmux imagemagick)
+play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev)
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb x11-utils xdotool tmux imagemagick openbox)
 
 packages=("${play_packages[@]}")
 if [ "${1:-play}" = test ]; then

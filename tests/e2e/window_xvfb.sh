@@ -4,7 +4,8 @@
 # picture kept 4:3 with black bars when resized, keys typed in it (Num Lock
 # off and on, repeats, full-screen switch, F12 saving a picture instead of a
 # key), closing it by the close button's message; without a display it
-# cannot open.
+# cannot open. Full screen without a window manager (the window covers the
+# display itself) and under one (openbox, which does it on SDL's asking).
 # Leaves a screenshot in /tmp/window-shot.png.
 # $1: the build folder, holding tests/tools/quirlzug-window-probe.
 set -u
@@ -14,9 +15,11 @@ probe="$build/tests/tools/quirlzug-window-probe"
 work=$(mktemp -d)
 xvfbPid=""
 probePid=""
+wmPid=""
 
 cleanup() {
     [ -n "$probePid" ] && kill "$probePid" 2>/dev/null
+    [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null
     [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
     rm -rf "$work"
 }
@@ -28,7 +31,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in Xvfb xdpyinfo xdotool import convert; do
+for tool in Xvfb xdpyinfo xdotool import convert openbox xprop; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (make test installs it)"; exit 1; }
 done
 
@@ -221,6 +224,18 @@ if startProbe 60; then
     ls "$work"/quirlzug-*.png > /dev/null 2>&1 || fail "F12 saved no picture in the current folder"
     geometry
     [ "${winW}x$winH" = 1280x960 ] || fail "full screen on and off twice left a window of ${winW}x$winH, wanted 1280x960"
+    # Full screen with no window manager: the window covers the display, the
+    # whole picture in it at scale 2, and goes back to where it was.
+    xdotool key F11
+    sleep 0.5
+    geometry
+    [ "$winX,$winY ${winW}x$winH" = "0,0 1600x1200" ] || fail "F11: window at $winX,$winY ${winW}x$winH, wanted the display"
+    shoot
+    expectPicture "full screen without a window manager"
+    xdotool key F11
+    sleep 0.5
+    geometry
+    [ "${winW}x$winH" = 1280x960 ] || fail "F11 again: window of ${winW}x$winH, wanted 1280x960"
 
     # Resized: the picture keeps 4:3 in whole pixels, black bars around it.
     xdotool windowsize --sync "$window" 800 700
@@ -275,6 +290,34 @@ if startProbe 30; then
     probePid=""
 fi
 unset SDL_RENDER_DRIVER
+
+# --- Under a window manager that does full screen (openbox): F11 asks it.
+openbox > "$work/openbox.log" 2>&1 &
+wmPid=$!
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+if startProbe 30; then
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    geometry
+    before="$winX,$winY ${winW}x$winH"
+    xdotool key F11
+    sleep 1
+    geometry
+    [ "$winX,$winY ${winW}x$winH" = "0,0 1600x1200" ] || fail "F11 under openbox: window at $winX,$winY ${winW}x$winH"
+    shoot
+    expectPicture "full screen under openbox"
+    xdotool key F11
+    sleep 1
+    geometry
+    [ "$winX,$winY ${winW}x$winH" = "$before" ] || fail "F11 again under openbox: window at $winX,$winY ${winW}x$winH, wanted $before"
+    kill "$probePid" 2>/dev/null
+    wait "$probePid" 2>/dev/null
+    probePid=""
+fi
+kill "$wmPid" 2>/dev/null
+wmPid=""
 
 
 if [ "$failures" -gt 0 ]; then
