@@ -1,3 +1,4 @@
+// The wait itself: poll() on the terminal and the X connection together.
 #include "game/input_wait.h"
 
 #include <poll.h>

@@ -2,7 +2,8 @@
 // pauses listen: Escape ends the start pause and the race with it (as closing
 // the window does), Escape, Enter or space end the end pause. While the passes
 // run, "p" and the Pause key pause the race; a paused race drops every key but
-// those two (going on) and Escape (going on to end the race). Every other key
+// those two (going on) and Escape (going on to end the race). Held down, the
+// two pause or go on once. Every other key
 // goes to the key queue, where the race or the menu reads it. Pure: the
 // game's backend asks, then acts.
 #pragma once
@@ -40,10 +41,10 @@ inline WindowKeyEffect windowKeyEffect(RaceStage stage, const WindowKey& key) {
             if (escape) return WindowKeyEffect::endRace;
             break;
         case RaceStage::racing:
-            if (pauseKey) return WindowKeyEffect::pause;
+            if (pauseKey) return key.repeat ? WindowKeyEffect::drop : WindowKeyEffect::pause;
             break;
         case RaceStage::paused:
-            if (pauseKey) return WindowKeyEffect::resume;
+            if (pauseKey) return key.repeat ? WindowKeyEffect::drop : WindowKeyEffect::resume;
             return escape ? WindowKeyEffect::escape : WindowKeyEffect::drop;
         case RaceStage::endPause:
             if (escape || (plain && (key.code.code == keyEnter || key.code.code == keySpace)))

@@ -1,3 +1,5 @@
+// Saving a screenshot: a free name made sure of by creating the file
+// exclusively, the PNG written into it, and a failure put in words.
 #include "game/screenshot.h"
 
 #include <fcntl.h>

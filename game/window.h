@@ -22,6 +22,7 @@ double windowFrameMillis();
 struct WindowKey {
     bool pauseKey;     // the Pause key, which has no code of its own
     TerminalKey code;  // otherwise the key's code, as the terminal would give it
+    bool repeat;       // the key is held down and comes again
 };
 using WindowKeyHandler = void (*)(const WindowKey& key);
 // Called by the game's backend at start-up: where the window's keys go.

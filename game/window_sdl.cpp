@@ -44,6 +44,7 @@ struct RaceWindow {
     bool redraw;                                   // the next present draws even an unchanged surface
     double frameMillis;                            // the display's refresh interval, at least 1000 / 60
     WindowKeyReader keys;                          // keypad digits and their text input
+    bool pressRepeats;                             // the last key press was a repeat: so is its text
     uint32_t overlayShown;                         // the overlay's version last presented
     WindowKeyHandler keyHandler;                   // where the keys go; kept from window to window
     bool fullScreen;                               // the user wants full screen; kept from window to window
@@ -121,20 +122,23 @@ bool createTexture() {
     return true;
 }
 
-// The X display the window is on, or null for other video drivers.
-Display* xDisplay() {
+// The window's X display and X window; false for other video drivers.
+bool onX11(Display*& display, Window& xwindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(race.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return info.info.x11.display;
+    if (SDL_GetWindowWMInfo(race.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return true;
 }
 
 // Whether a window manager that can show windows in full screen runs (one
 // that announces itself as the desktop's standard asks). Without one, SDL's
 // full screen asks nobody and only believes the window covers the display.
 bool windowManagerDoesFullScreen() {
-    Display* display = xDisplay();
-    if (display == nullptr) return true;
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!onX11(display, xwindow)) return true;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     Atom type = None;
@@ -182,11 +186,10 @@ void toggleFullScreen() {
 void setTitle(const std::string& note) {
     const std::string title = note.empty() ? windowTitle : std::string(windowTitle) + " \xE2\x80\x93 " + note;
     SDL_SetWindowTitle(race.window, title.c_str());
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(race.window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        Display* display = info.info.x11.display;
-        XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_NAME", False),
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (onX11(display, xwindow)) {
+        XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_NAME", False),
                         XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
         XFlush(display);
@@ -203,6 +206,7 @@ void passOn(const WindowKey& key) {
     if (race.keyHandler != nullptr) {
         race.keyHandler(key);
     } else if (key.pauseKey) {
+        // nothing to pause
     } else if (key.code.extended) {
         postExtendedKey(key.code.code);
     } else {
@@ -211,7 +215,7 @@ void passOn(const WindowKey& key) {
 }
 
 void passOn(const std::vector<TerminalKey>& keys) {
-    for (const TerminalKey& key : keys) passOn(WindowKey{false, key});
+    for (const TerminalKey& key : keys) passOn(WindowKey{false, key, race.pressRepeats});
 }
 
 void onWindowEvent(const SDL_WindowEvent& event) {
@@ -253,8 +257,9 @@ bool openWindow() {
     race.overlayShown = raceOverlay.version - 1;
     race.titleNoteUntil = 0;
     race.settleUntil = 0;
-    Display* display = xDisplay();
-    race.eventFd = display != nullptr ? ConnectionNumber(display) : -1;
+    Display* display = nullptr;
+    Window xwindow = 0;
+    race.eventFd = onX11(display, xwindow) ? ConnectionNumber(display) : -1;
     SDL_StartTextInput();
     SDL_RaiseWindow(race.window);
     return true;
@@ -343,6 +348,7 @@ bool windowPumpEvents() {
                 break;
             case SDL_KEYDOWN:
                 keys.clear();
+                race.pressRepeats = event.key.repeat != 0;
                 switch (readWindowKeyPress(race.keys, event.key.keysym.sym, event.key.keysym.mod, keys)) {
                     case WindowAction::none: passOn(keys); break;
                     case WindowAction::fullScreen:
@@ -352,7 +358,7 @@ bool windowPumpEvents() {
                         if (event.key.repeat == 0) takeScreenshot();
                         break;
                     case WindowAction::pause:
-                        if (event.key.repeat == 0) passOn(WindowKey{true, {}});
+                        passOn(WindowKey{true, {}, race.pressRepeats});
                         break;
                 }
                 break;

@@ -8,9 +8,13 @@
 
 namespace {
 
-constexpr WindowKey pauseKey{true, {}};
-constexpr WindowKey plain(uint8_t code) { return {false, {false, code}}; }
-constexpr WindowKey extended(uint8_t code) { return {false, {true, code}}; }
+constexpr WindowKey pauseKey{true, {}, false};
+constexpr WindowKey plain(uint8_t code) { return {false, {false, code}, false}; }
+constexpr WindowKey extended(uint8_t code) { return {false, {true, code}, false}; }
+constexpr WindowKey held(WindowKey key) {
+    key.repeat = true;
+    return key;
+}
 
 struct StageKeyCase {
     const char* name;
@@ -41,6 +45,12 @@ INSTANTIATE_TEST_SUITE_P(Stages, RaceStageKeysTest, testing::Values(
     StageKeyCase{"RacingPPauses", S::racing, plain('p'), E::pause},
     StageKeyCase{"RacingPauseKeyPauses", S::racing, pauseKey, E::pause},
     StageKeyCase{"RacingEscapeQueued", S::racing, plain(keyEscape), E::queue},
+    // Held down, the pause keys act once: their repeats are dropped; other keys repeat as ever.
+    StageKeyCase{"RacingHeldPDropped", S::racing, held(plain('p')), E::drop},
+    StageKeyCase{"RacingHeldPauseKeyDropped", S::racing, held(pauseKey), E::drop},
+    StageKeyCase{"RacingHeldSteeringKeyQueued", S::racing, held(plain('a')), E::queue},
+    StageKeyCase{"PausedHeldPDropped", S::paused, held(plain('p')), E::drop},
+    StageKeyCase{"StartHeldPQueued", S::startPause, held(plain('p')), E::queue},
     StageKeyCase{"RacingCapitalPQueued", S::racing, plain('P'), E::queue},
     // The scan code 112 of an extended key is no "p".
     StageKeyCase{"RacingExtendedCodeQueued", S::racing, extended('p'), E::queue},
