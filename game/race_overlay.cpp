@@ -57,7 +57,9 @@ constexpr Box arena{1, 21, 638, 478};  // inside the border
 bool overlaps(const Box& a, const Box& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
-bool contains(const Box& box, int x, int y) { return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom; }
+bool contains(const Box& box, int x, int y) {
+    return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+}
 bool inside(const Box& inner, const Box& outer) {
     return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
            inner.bottom <= outer.bottom;
@@ -275,7 +277,8 @@ std::vector<PlacedRuns> keyTable() {
     int keysWidth = 0;
     for (int c = 0; c < 4; ++c) {
         widths[c] = 0;
-        for (const auto& row : keys) widths[c] = std::max(widths[c], runsWidth({{row[c], white}, {actions[c], lightGrey}}, textSize));
+        for (const auto& row : keys)
+            widths[c] = std::max(widths[c], runsWidth({{row[c], white}, {actions[c], lightGrey}}, textSize));
         keysWidth += columnGap + widths[c];
     }
     // The names get what the arena leaves of its width, up to nameWidthMax.
@@ -292,7 +295,8 @@ std::vector<PlacedRuns> keyTable() {
     std::vector<PlacedRuns> rows;
     for (int p = 0; p < 2; ++p) {
         for (int c = 0; c <= 4; ++c) {
-            Runs runs = c == 0 ? Runs{{names[p], wormColourOf(p + 1)}} : Runs{{keys[p][c - 1], white}, {actions[c - 1], lightGrey}};
+            Runs runs = c == 0 ? Runs{{names[p], wormColourOf(p + 1)}}
+                               : Runs{{keys[p][c - 1], white}, {actions[c - 1], lightGrey}};
             PlacedRuns cell = placeRuns(std::move(runs), textSize);
             cell.x = columnX[c];
             cell.y = p * rowHeight;
@@ -300,8 +304,9 @@ std::vector<PlacedRuns> keyTable() {
             rows.push_back(std::move(cell));
         }
     }
-    PlacedRuns window = placeRuns({{"Escape", lightGrey}, {" Ende     ", darkGrey}, {"p", lightGrey}, {" Pause     ", darkGrey},
-                                   {"F11", lightGrey}, {" Vollbild     ", darkGrey}, {"F12", lightGrey}, {" Bild", darkGrey}},
+    PlacedRuns window = placeRuns({{"Escape", lightGrey}, {" Ende     ", darkGrey}, {"p", lightGrey},
+                                   {" Pause     ", darkGrey}, {"F11", lightGrey}, {" Vollbild     ", darkGrey},
+                                   {"F12", lightGrey}, {" Bild", darkGrey}},
                                   textSize);
     window.y = 2 * rowHeight + 4;
     window.ink = runsInk(window.runs, window.x, window.y, textSize);
@@ -401,15 +406,21 @@ void drawStart() {
 
     std::vector<PlacedRuns> table = keyTable();
     std::vector<Box> taken{placeKeyTable(table)};
-    PlacedRuns countdown = placeRuns({{std::to_string(raceOverlay.countdown), white}}, 8);
-    moveInkTo(countdown, (screenWidth - (countdown.ink.right - countdown.ink.left)) / 2,
-              (arena.top + arena.bottom - (countdown.ink.bottom - countdown.ink.top)) / 2);
-    if (raceOverlay.countdown > 0) taken.push_back(grown(countdown.ink, 5));
+    const auto centredDigit = [](int digit) {
+        PlacedRuns placed = placeRuns({{std::to_string(digit), white}}, 8);
+        moveInkTo(placed, (screenWidth - (placed.ink.right - placed.ink.left)) / 2,
+                  (arena.top + arena.bottom - (placed.ink.bottom - placed.ink.top)) / 2);
+        return placed;
+    };
+    // The countdown's place is kept free all along, so that no name moves when it comes.
+    taken.push_back(grown(centredDigit(countdownSeconds).ink, 5));
+    const PlacedRuns countdown = centredDigit(raceOverlay.countdown);
 
     Marker markers[wormCount];
     for (WormIndex i = 1; i <= wormCount; ++i) markers[i - 1] = startMarker(canvas.starts[i - 1], worms[i].heading);
     std::vector<PlacedRuns> names;
     for (WormIndex i = 1; i <= wormCount; ++i) {
+        if (wormName(i).empty()) continue;  // as the announcement writes nothing
         names.push_back(placeName(i, markers, taken));
         taken.push_back(names.back().ink);
     }

@@ -1,7 +1,9 @@
 // The race window (SDL2): shows the graphics surface in the 16-colour palette,
-// scaled by whole pixels with the 4:3 picture kept, and posts the keys typed
-// in it to the key queue. SDL's video runs only while the window is open, and
-// SDL installs no signal handlers: the terminal keeps SIGINT and SIGTERM.
+// scaled by whole pixels with the 4:3 picture kept, with the race overlay
+// over it, and hands the keys typed in it to the game's key handler; its own
+// keys switch full screen and save screenshots. SDL's video runs only while
+// the window is open, and SDL installs no signal handlers: the terminal keeps
+// SIGINT and SIGTERM.
 // Frames are drawn only when the surface, the overlay or the window has
 // changed, so a waiting race costs next to no processor time. Full screen is
 // the window manager's; with no window manager that does it (a bare X server)

@@ -26,7 +26,7 @@ struct Start {
 struct OverlayCase {
     const char* name;
     Start starts[wormCount];
-    size_t nameLength = 0;  // players' names of this many letters; 0 keeps "Spieler 1" and "Spieler 2"
+    int nameLength = 0;  // players' names of this many letters; 0 keeps "Spieler 1" and "Spieler 2", -1 empty ones
 };
 
 void PrintTo(const OverlayCase& c, std::ostream* os) { *os << c.name; }
@@ -79,9 +79,9 @@ class StartOverlayTest : public RaceOverlayTest, public testing::WithParamInterf
 
 TEST_P(StartOverlayTest, KeepsToTheArenaAndOffTheStartPixels) {
     const OverlayCase& c = GetParam();
-    if (c.nameLength > 0) {
-        gameSettings.playerName[1] = std::string(c.nameLength, 'M');
-        gameSettings.playerName[2] = std::string(c.nameLength, 'W');
+    if (c.nameLength != 0) {
+        gameSettings.playerName[1] = std::string(size_t(std::max(c.nameLength, 0)), 'M');
+        gameSettings.playerName[2] = std::string(size_t(std::max(c.nameLength, 0)), 'W');
     }
     for (WormIndex i = 1; i <= wormCount; ++i) {
         place(i, c.starts[i - 1].x, c.starts[i - 1].y, c.starts[i - 1].heading);
@@ -99,7 +99,7 @@ TEST_P(StartOverlayTest, KeepsToTheArenaAndOffTheStartPixels) {
                     << "painted on or beside the start pixel " << s.x << ", " << s.y;
         }
     // Name, ring and arrow: plenty of the worm's colour close to its start.
-    for (WormIndex i = 1; i <= wormCount; ++i) {
+    for (WormIndex i = c.nameLength < 0 ? 3 : 1; i <= wormCount; ++i) {
         int near = 0;
         for (int y = std::max(c.starts[i - 1].y - 40, 0); y <= std::min(c.starts[i - 1].y + 40, 479); ++y)
             for (int x = std::max(c.starts[i - 1].x - 200, 0); x <= std::min(c.starts[i - 1].x + 200, 639); ++x)
@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartOverlayTest, testing::Values(
     OverlayCase{"OnePixel", {{400, 300, 30}, {400, 300, 60}, {400, 300, 90}, {400, 300, 120}}},
     // Where the key table would go: it moves to the top.
     OverlayCase{"AlongTheBottom", {{60, 455, 0}, {220, 450, 0}, {380, 459, 0}, {540, 445, 0}}},
-    OverlayCase{"LongNames", {{100, 100, 90}, {500, 100, 180}, {620, 400, 0}, {30, 400, 270}}, 255}),
+    OverlayCase{"LongNames", {{100, 100, 90}, {500, 100, 180}, {620, 400, 0}, {30, 400, 270}}, 255},
+    OverlayCase{"EmptyNames", {{100, 100, 90}, {500, 100, 180}, {620, 400, 0}, {30, 400, 270}}, -1}),
     caseName);
 
 TEST_F(RaceOverlayTest, CountsDownTheLastThreeSeconds) {
