@@ -413,7 +413,7 @@ void drawStart() {
         return placed;
     };
     // The countdown's place is kept free all along, so that no name moves when it comes.
-    taken.push_back(grown(centredDigit(countdownSeconds).ink, 5));
+    taken.push_back(grown(centredDigit(countdownSeconds).ink, 14));
     const PlacedRuns countdown = centredDigit(raceOverlay.countdown);
 
     Marker markers[wormCount];
@@ -425,10 +425,11 @@ void drawStart() {
         taken.push_back(names.back().ink);
     }
 
+    // The worms' own marks last: nothing hides them.
     for (const PlacedRuns& row : table) paint(row);
+    if (raceOverlay.countdown > 0) paintBold(countdown);
     for (WormIndex i = 1; i <= wormCount; ++i) paint(markers[i - 1], wormColourOf(i));
     for (const PlacedRuns& name : names) paint(name);
-    if (raceOverlay.countdown > 0) paintBold(countdown);
 }
 
 // ---- A paused race ----
