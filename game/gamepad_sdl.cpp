@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/gamepad_keys.h"
-#include "platform/key_queue.h"
 
 namespace {
 
@@ -19,6 +18,7 @@ struct RaceGamepads {
     bool started;                // the game-controller subsystem runs
     GamepadTable table;          // the open controllers and their players
     std::vector<uint8_t> keys;   // the keys of the event being handled
+    void (*typeKey)(uint8_t);    // where they go: the window's key handling
 };
 
 RaceGamepads gamepads{};
@@ -63,7 +63,7 @@ GamepadInput readInput(SDL_GameController* controller) {
 }
 
 void postKeys() {
-    for (uint8_t key : gamepads.keys) postKey(key);
+    for (uint8_t key : gamepads.keys) gamepads.typeKey(key);
     gamepads.keys.clear();
 }
 
@@ -100,7 +100,8 @@ void moveControl(int32_t id, PadControl control, int16_t value) {
 
 }  // namespace
 
-void gamepadsStart() {
+void gamepadsStart(void (*typeKey)(uint8_t code)) {
+    gamepads.typeKey = typeKey;
     if (gamepads.started) return;
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");

@@ -15,3 +15,5 @@ bool racePassEndsFrame(RacePacer& pacer, uint32_t pass, double now, double& wake
     pacer.frameEndPass += pacer.passesPerFrame;
     return true;
 }
+
+void resumeRacePacing(RacePacer& pacer, double now) { pacer.nextFrameAt = now + pacer.frameMillis; }

@@ -20,3 +20,6 @@ void startRacePacing(RacePacer& pacer, double now, double frameMillis);
 // frame are done: the caller shows the frame and sleeps until `wakeAt`. After
 // a stall the pace goes on from now, so at most one frame's passes catch up.
 bool racePassEndsFrame(RacePacer& pacer, uint32_t pass, double now, double& wakeAt);
+// Called when a paused race goes on at time `now`, in place of the sleep
+// until `wakeAt`: the pace goes on from now, and the pause is not made up.
+void resumeRacePacing(RacePacer& pacer, double now);

@@ -1,16 +1,42 @@
 // The window that shows the graphics surface during a race.
 #pragma once
 
-// Opens the window (SDL); false if there is no display or video device.
+#include "game/terminal_keys.h"
+
+// Opens the window (SDL); false if there is no display or video device. It
+// opens in full screen if the last window was left in full screen.
 bool windowOpen();
 void windowClose();
 bool windowIsOpen();
-// Shows the surface as it is now.
+// Shows the surface as it is now, with the race overlay over it.
 void windowPresent();
-// Takes the window's events without waiting: keys are posted to the key
-// queue, resizing and full screen are handled. Returns false from the call
-// that sees the user close the window; the window is then gone already
+// Takes the window's events without waiting: keys go to the key handler,
+// resizing, full screen and screenshots are handled. Returns false from the
+// call that sees the user close the window; the window is then gone already
 // (windowIsOpen is false, windowClose does nothing).
 bool windowPumpEvents();
 // Milliseconds between two frames: the display's refresh interval, at least 1000 / 60.
 double windowFrameMillis();
+
+// A key typed in the window.
+struct WindowKey {
+    bool pauseKey;     // the Pause key, which has no code of its own
+    TerminalKey code;  // otherwise the key's code, as the terminal would give it
+    bool repeat;       // the key is held down and comes again
+};
+using WindowKeyHandler = void (*)(const WindowKey& key);
+// Called by the game's backend at start-up: where the window's keys go.
+// Without a handler the codes are posted to the key queue and the Pause key
+// gives nothing.
+void windowSetKeyHandler(WindowKeyHandler handler);
+
+// For waiting without waking: the file descriptor that becomes readable when
+// the window has events, or -1 if there is none to watch (the caller then
+// looks again every frame).
+int windowEventFd();
+// Called just before the caller sleeps on windowEventFd: true if events are
+// already waiting inside SDL, so that it must not sleep but pump them.
+bool windowEventsWaiting();
+// Milliseconds until the window wants a pump and a present although no event
+// came (a note in its title runs out), or -1 if it never does.
+int windowMillisToNextChange();

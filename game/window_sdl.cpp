@@ -1,13 +1,20 @@
 // The race window (SDL2): shows the graphics surface in the 16-colour palette,
-// scaled by whole pixels with the 4:3 picture kept, and posts the keys typed
-// in it to the key queue. SDL's video runs only while the window is open, and
-// SDL installs no signal handlers: the terminal keeps SIGINT and SIGTERM.
-// Frames are drawn only when the surface or the window has changed, so a
-// waiting race costs next to no processor time. The game controllers run
-// with the window: its event pump hands them their events (gamepad.h).
+// scaled by whole pixels with the 4:3 picture kept, with the race overlay
+// over it, and hands the keys typed in it to the game's key handler; its own
+// keys switch full screen and save screenshots. SDL's video runs only while
+// the window is open, and SDL installs no signal handlers: the terminal keeps
+// SIGINT and SIGTERM.
+// Frames are drawn only when the surface, the overlay or the window has
+// changed, so a waiting race costs next to no processor time. Full screen is
+// the window manager's; with no window manager that does it (a bare X server)
+// the window covers the display itself.
+// The game controllers run with the window: its event pump hands them their
+// events (gamepad.h).
 #include "game/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,10 +22,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/display_lost.h"
 #include "game/gamepad.h"
+#include "game/race_overlay.h"
+#include "game/screenshot.h"
 #include "game/window_keys.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
@@ -28,6 +38,8 @@ namespace {
 constexpr const char* windowTitle = "Quirlzug 360\xC2\xB0";  // UTF-8 degree sign
 constexpr int decorationWidth = 32;   // kept free of the desktop's width for the frame
 constexpr int decorationHeight = 64;  // and of its height, for the title bar
+constexpr uint64_t titleNoteMillis = 5000;  // how long a note stays in the title
+constexpr uint64_t settleMillis = 250;      // after an event, one more look: SDL finishes focus changes late
 
 struct RaceWindow {
     bool videoStarted;                             // SDL's video subsystem is initialised
@@ -38,6 +50,15 @@ struct RaceWindow {
     bool redraw;                                   // the next present draws even an unchanged surface
     double frameMillis;                            // the display's refresh interval, at least 1000 / 60
     WindowKeyReader keys;                          // keypad digits and their text input
+    bool pressRepeats;                             // the last key press was a repeat: so is its text
+    uint32_t overlayShown;                         // the overlay's version last presented
+    WindowKeyHandler keyHandler;                   // where the keys go; kept from window to window
+    bool fullScreen;                               // the user wants full screen; kept from window to window
+    bool ownFullScreen;                            // the window covers the display itself, without a window manager
+    SDL_Rect windowed;                             // the window's place before it covered the display itself
+    int eventFd;                                   // the X connection, readable when events come; -1 if none
+    uint64_t titleNoteUntil;                       // SDL ticks when the note in the title runs out; 0 for none
+    uint64_t settleUntil;                          // SDL ticks of the look after the last event; 0 for none
 };
 
 RaceWindow race{};
@@ -107,20 +128,103 @@ bool createTexture() {
     return true;
 }
 
-void toggleFullScreen() {
-    const bool full = (SDL_GetWindowFlags(race.window) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(race.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+// The window's X display and X window; false for other video drivers.
+bool onX11(Display*& display, Window& xwindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(race.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return true;
+}
+
+// Whether a window manager that can show windows in full screen runs (one
+// that announces itself as the desktop's standard asks). Without one, SDL's
+// full screen asks nobody and only believes the window covers the display.
+bool windowManagerDoesFullScreen() {
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!onX11(display, xwindow)) return true;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+// Full screen as race.fullScreen asks.
+void applyFullScreen() {
+    if (windowManagerDoesFullScreen()) {
+        SDL_SetWindowFullscreen(race.window, race.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (race.fullScreen && !race.ownFullScreen) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(race.window), 0), &bounds) != 0) return;
+        SDL_GetWindowPosition(race.window, &race.windowed.x, &race.windowed.y);
+        SDL_GetWindowSize(race.window, &race.windowed.w, &race.windowed.h);
+        SDL_SetWindowBordered(race.window, SDL_FALSE);
+        SDL_SetWindowPosition(race.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(race.window, bounds.w, bounds.h);
+        race.ownFullScreen = true;
+    } else if (!race.fullScreen && race.ownFullScreen) {
+        SDL_SetWindowBordered(race.window, SDL_TRUE);
+        SDL_SetWindowSize(race.window, race.windowed.w, race.windowed.h);
+        SDL_SetWindowPosition(race.window, race.windowed.x, race.windowed.y);
+        race.ownFullScreen = false;
+    }
     updateScaling();
 }
 
-void postKeys(const std::vector<TerminalKey>& keys) {
-    for (const TerminalKey& key : keys) {
-        if (key.extended) {
-            postExtendedKey(key.code);
-        } else {
-            postKey(key.code);
-        }
+void toggleFullScreen() {
+    race.fullScreen = !race.fullScreen;
+    applyFullScreen();
+}
+
+// The title, with a note for a few seconds. SDL's X11 title in UTF-8 goes
+// through the C library's locale, which the game leaves at "C": characters
+// beyond Latin-1 would keep the old title, so the UTF-8 title is set here too.
+void setTitle(const std::string& note) {
+    const std::string title = note.empty() ? windowTitle : std::string(windowTitle) + " \xE2\x80\x93 " + note;
+    SDL_SetWindowTitle(race.window, title.c_str());
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (onX11(display, xwindow)) {
+        XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_NAME", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+        XFlush(display);
     }
+    race.titleNoteUntil = note.empty() ? 0 : SDL_GetTicks64() + titleNoteMillis;
+}
+
+void takeScreenshot() {
+    const Screenshot shot = saveScreenshot();
+    setTitle(shot.saved ? "Bild gespeichert: " + shot.name : "Bild nicht gespeichert: " + shot.why);
+}
+
+void passOn(const WindowKey& key) {
+    if (race.keyHandler != nullptr) {
+        race.keyHandler(key);
+    } else if (key.pauseKey) {
+        // nothing to pause
+    } else if (key.code.extended) {
+        postExtendedKey(key.code.code);
+    } else {
+        postKey(key.code.code);
+    }
+}
+
+// A game controller's key, handled as the same key typed in the window.
+void passOnPadKey(uint8_t code) { passOn(WindowKey{false, TerminalKey{false, code}, false}); }
+
+void passOn(const std::vector<TerminalKey>& keys) {
+    for (const TerminalKey& key : keys) passOn(WindowKey{false, key, race.pressRepeats});
 }
 
 void onWindowEvent(const SDL_WindowEvent& event) {
@@ -155,12 +259,20 @@ bool openWindow() {
         !createTexture())
         return false;
     SDL_SetWindowMinimumSize(race.window, screenWidth / 4, screenHeight / 4);
+    race.ownFullScreen = false;
+    if (race.fullScreen) applyFullScreen();
     updateScaling();
     updateFrameMillis();
     race.keys = {};
+    race.overlayShown = raceOverlay.version - 1;
+    race.titleNoteUntil = 0;
+    race.settleUntil = 0;
+    Display* display = nullptr;
+    Window xwindow = 0;
+    race.eventFd = onX11(display, xwindow) ? ConnectionNumber(display) : -1;
     SDL_StartTextInput();
     SDL_RaiseWindow(race.window);
-    gamepadsStart();
+    gamepadsStart(passOnPadKey);
     return true;
 }
 
@@ -197,13 +309,17 @@ void windowClose() {
     race.texture = nullptr;
     race.renderer = nullptr;
     race.window = nullptr;
+    race.ownFullScreen = false;
+    race.eventFd = -1;
 }
 
 bool windowIsOpen() { return race.window != nullptr; }
 
 void windowPresent() {
     if (race.window == nullptr) return;
-    if (!race.redraw && std::memcmp(race.shown, surface.pixels, sizeof race.shown) == 0) return;
+    if (!race.redraw && race.overlayShown == raceOverlay.version &&
+        std::memcmp(race.shown, surface.pixels, sizeof race.shown) == 0)
+        return;
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(race.texture, nullptr, &texels, &pitch) != 0) return;
@@ -212,6 +328,8 @@ void windowPresent() {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + ptrdiff_t(y) * pitch);
         for (int x = 0; x < screenWidth; ++x) row[x] = 0xFF000000u | vgaPalette[race.shown[y][x] & 15];
     }
+    drawRaceOverlay(static_cast<uint8_t*>(texels), pitch);
+    race.overlayShown = raceOverlay.version;
     SDL_UnlockTexture(race.texture);
     SDL_SetRenderDrawColor(race.renderer, 0, 0, 0, 255);
     SDL_RenderClear(race.renderer);
@@ -224,7 +342,11 @@ bool windowPumpEvents() {
     if (race.window == nullptr) return true;
     std::vector<TerminalKey> keys;
     SDL_Event event;
+    const uint64_t now = SDL_GetTicks64();
+    if (race.titleNoteUntil != 0 && now >= race.titleNoteUntil) setTitle("");
+    if (race.settleUntil != 0 && now >= race.settleUntil) race.settleUntil = 0;
     while (SDL_PollEvent(&event) != 0) {
+        race.settleUntil = now + settleMillis;
         switch (event.type) {
             case SDL_QUIT:
                 windowClose();
@@ -238,16 +360,24 @@ bool windowPumpEvents() {
                 break;
             case SDL_KEYDOWN:
                 keys.clear();
-                if (readWindowKeyPress(race.keys, event.key.keysym.sym, event.key.keysym.mod, keys)) {
-                    if (event.key.repeat == 0) toggleFullScreen();
-                } else {
-                    postKeys(keys);
+                race.pressRepeats = event.key.repeat != 0;
+                switch (readWindowKeyPress(race.keys, event.key.keysym.sym, event.key.keysym.mod, keys)) {
+                    case WindowAction::none: passOn(keys); break;
+                    case WindowAction::fullScreen:
+                        if (event.key.repeat == 0) toggleFullScreen();
+                        break;
+                    case WindowAction::screenshot:
+                        if (event.key.repeat == 0) takeScreenshot();
+                        break;
+                    case WindowAction::pause:
+                        passOn(WindowKey{true, {}, race.pressRepeats});
+                        break;
                 }
                 break;
             case SDL_TEXTINPUT:
                 keys.clear();
                 readWindowText(race.keys, event.text.text, keys);
-                postKeys(keys);
+                passOn(keys);
                 break;
             case SDL_RENDER_DEVICE_RESET:
                 SDL_DestroyTexture(race.texture);
@@ -266,3 +396,22 @@ bool windowPumpEvents() {
 }
 
 double windowFrameMillis() { return race.window != nullptr ? race.frameMillis : 1000.0 / 60.0; }
+
+void windowSetKeyHandler(WindowKeyHandler handler) { race.keyHandler = handler; }
+
+int windowEventFd() { return race.window != nullptr ? race.eventFd : -1; }
+
+bool windowEventsWaiting() {
+    if (race.window == nullptr) return false;
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+int windowMillisToNextChange() {
+    if (race.window == nullptr) return -1;
+    const uint64_t now = SDL_GetTicks64();
+    int64_t next = -1;
+    for (const uint64_t at : {race.titleNoteUntil, race.settleUntil})
+        if (at != 0) next = next < 0 ? int64_t(at) : std::min(next, int64_t(at));
+    return next < 0 ? -1 : int(std::max<int64_t>(next - int64_t(now), 0));
+}

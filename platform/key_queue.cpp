@@ -39,7 +39,16 @@ uint8_t takeKey() {
 
 void dropPendingScanCode() { scanCodePending = false; }
 
-size_t queuedKeyCount() { return keys.size() + (scanCodePending ? 1 : 0); }
+int queuedKeyCount() { return int(keys.size()); }
+
+bool dropKeysAfter(int count) {
+    bool escape = false;
+    while (int(keys.size()) > count) {
+        escape = escape || keys.back() == keyEscape;
+        keys.pop_back();
+    }
+    return escape;
+}
 
 void capKeyQueue(bool on) { capped = on; }
 void unlimitKeyQueue() { unlimited = true; }

@@ -20,9 +20,11 @@ bool keyQueued();
 uint8_t takeKey();
 // Drops the second code of an extended key if one is waiting.
 void dropPendingScanCode();
-// How many codes are waiting (a waiting second code counts as one); the
-// game's backend tells by it whether reading the terminal brought more.
-size_t queuedKeyCount();
+// How many keystrokes are queued (an extended key counts once).
+int queuedKeyCount();
+// Forgets the keystrokes queued after the first `count` (the game's backend,
+// for keys typed while a race is paused); true if an Escape was among them.
+bool dropKeysAfter(int count);
 
 // While capped, at most `keyBufferSize` keys are kept, like the PC's keyboard
 // buffer; further keys are dropped. Set around pauses by the console.

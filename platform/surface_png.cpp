@@ -48,3 +48,9 @@ bool writeSurfacePng(const std::string& path) {
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
+
+bool writeSurfacePng(std::FILE* file) {
+    const std::string bytes = surfacePng();
+    return !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+           std::fflush(file) == 0;
+}

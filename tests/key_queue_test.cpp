@@ -51,23 +51,42 @@ TEST_F(KeyQueue, CapsAtFifteenKeystrokesOnlyWhileCapped) {
     EXPECT_EQ(drain().size(), 500u);
 }
 
-TEST_F(KeyQueue, CountsWaitingCodesAndForgetsThemAll) {
+TEST_F(KeyQueue, CountsWaitingKeystrokesAndForgetsThemAll) {
     postKey('a');
     postExtendedKey(72);
-    EXPECT_EQ(queuedKeyCount(), 2u);
+    EXPECT_EQ(queuedKeyCount(), 2);
     EXPECT_EQ(takeKey(), 'a');
     EXPECT_EQ(takeKey(), 0);
-    EXPECT_EQ(queuedKeyCount(), 1u);  // the second code
+    EXPECT_EQ(queuedKeyCount(), 0);  // the second code is part of a keystroke already taken
+    EXPECT_TRUE(keyQueued());
     postKey('b');
     clearKeyQueue();
     EXPECT_FALSE(keyQueued());
-    EXPECT_EQ(queuedKeyCount(), 0u);
+    EXPECT_EQ(queuedKeyCount(), 0);
 }
 
 TEST_F(KeyQueue, EscapeFirstGoesAheadOfQueuedKeys) {
     postKey('1');
     postEscapeFirst();
     EXPECT_EQ(drain(), (std::vector<int>{27, '1'}));
+}
+
+// A paused race forgets what was typed meanwhile and notes an Escape among
+// it; the scan code 27 of an extended key is no Escape.
+TEST_F(KeyQueue, DropsTheKeysAfterACountAndNotesAnEscape) {
+    postKey('a');
+    postExtendedKey(27);
+    const int before = queuedKeyCount();
+    EXPECT_EQ(before, 2);
+    postKey('b');
+    postExtendedKey(27);
+    EXPECT_FALSE(dropKeysAfter(before));
+    postKey('c');
+    postKey(keyEscape);
+    postKey('d');
+    EXPECT_TRUE(dropKeysAfter(before));
+    EXPECT_FALSE(dropKeysAfter(before));
+    EXPECT_EQ(drain(), (std::vector<int>{'a', 0, 27}));
 }
 
 }  // namespace

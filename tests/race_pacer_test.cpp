@@ -59,4 +59,29 @@ TEST(RacePacer, AStallCatchesUpAtMostOneFrame) {
     EXPECT_NEAR(double(after), racePassesPerSecond, racePassesPerSecond * frame / 1000.0 + 1);
 }
 
+TEST(RacePacer, APauseIsNotMadeUp) {
+    const double frame = 1000.0 / 60.0;
+    PacedRun run(frame);
+    run.runUntil(run.now + 1000.0);
+    // The race pauses for five seconds at the end of a frame, then goes on.
+    double wakeAt = 0;
+    while (!racePassEndsFrame(run.pacer, run.pass, run.now, wakeAt)) ++run.pass;
+    ++run.pass;
+    run.now += 5000.0;
+    resumeRacePacing(run.pacer, run.now);
+    // The first frame after it holds one frame's passes and ends a frame later.
+    const double resumedAt = run.now;
+    uint32_t passes = 0;
+    while (!racePassEndsFrame(run.pacer, run.pass, run.now, wakeAt)) {
+        ++run.pass;
+        ++passes;
+    }
+    EXPECT_LE(double(passes), racePassesPerSecond * frame / 1000.0 + 1);
+    EXPECT_DOUBLE_EQ(wakeAt, resumedAt + frame);
+    run.now = wakeAt;
+    ++run.pass;
+    const uint32_t after = run.runUntil(run.now + 1000.0);
+    EXPECT_NEAR(double(after), racePassesPerSecond, racePassesPerSecond * frame / 1000.0 + 1);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The race window's keys: what SDL's key presses and text inputs give, as
 // codes of the key queue; keypad digits once each, whether Num Lock is on
-// (press and text) or off (press alone); the full-screen keys give nothing.
+// (press and text) or off (press alone); the window's own keys (full screen,
+// screenshot) and the Pause key give no code but their action.
 #include "game/window_keys.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,22 @@ struct KeysCase {
     const char* name;
     std::vector<WindowEvent> events;
     std::string keys;    // codes, "x" before an extended key's scan code, one space after each
-    int fullScreen = 0;  // how many presses asked for the full-screen switch
+    std::string actions = "";  // what the presses asked of the window: F full screen, S screenshot, P pause
 };
 
 void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
 
-std::string feed(const std::vector<WindowEvent>& events, int& fullScreen) {
+std::string feed(const std::vector<WindowEvent>& events, std::string& actions) {
     WindowKeyReader reader{};
     std::vector<TerminalKey> keys;
-    fullScreen = 0;
+    actions.clear();
     for (const WindowEvent& event : events) {
         if (event.keycode != 0) {
             const size_t before = keys.size();
-            if (readWindowKeyPress(reader, event.keycode, event.modifiers, keys)) {
-                ++fullScreen;
-                EXPECT_EQ(keys.size(), before) << "the full-screen switch gave a key";
+            const WindowAction action = readWindowKeyPress(reader, event.keycode, event.modifiers, keys);
+            if (action != WindowAction::none) {
+                actions += action == WindowAction::fullScreen ? 'F' : action == WindowAction::screenshot ? 'S' : 'P';
+                EXPECT_EQ(keys.size(), before) << "a key of the window's own gave a code";
             }
         } else {
             readWindowText(reader, event.text, keys);
@@ -58,9 +60,9 @@ std::string caseName(const testing::TestParamInfo<KeysCase>& info) { return info
 
 TEST_P(WindowKeysTest, Codes) {
     const KeysCase& c = GetParam();
-    int fullScreen = 0;
-    EXPECT_EQ(feed(c.events, fullScreen), c.keys);
-    EXPECT_EQ(fullScreen, c.fullScreen);
+    std::string actions;
+    EXPECT_EQ(feed(c.events, actions), c.keys);
+    EXPECT_EQ(actions, c.actions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, WindowKeysTest, testing::Values(
@@ -71,10 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Presses, WindowKeysTest, testing::Values(
     KeysCase{"CursorKeys", {press(SDLK_UP), press(SDLK_LEFT), press(SDLK_RIGHT), press(SDLK_DOWN), press(SDLK_HOME),
                             press(SDLK_END), press(SDLK_PAGEUP), press(SDLK_PAGEDOWN), press(SDLK_INSERT),
                             press(SDLK_DELETE)}, "x72 x75 x77 x80 x71 x79 x73 x81 x82 x83 "},
-    KeysCase{"FunctionKeys", {press(SDLK_F1), press(SDLK_F2), press(SDLK_F9), press(SDLK_F10), press(SDLK_F12)},
-             "x59 x60 x67 x68 x134 "},
+    KeysCase{"FunctionKeys", {press(SDLK_F1), press(SDLK_F2), press(SDLK_F9), press(SDLK_F10)}, "x59 x60 x67 x68 "},
     KeysCase{"FullScreen", {press(SDLK_F11), press(SDLK_RETURN, KMOD_LALT), press(SDLK_RETURN, KMOD_RALT),
-                            press(SDLK_KP_ENTER, KMOD_LALT)}, "", 4},
+                            press(SDLK_KP_ENTER, KMOD_LALT)}, "", "FFFF"},
+    // F12 saves a picture and Pause pauses: neither reaches the key queue.
+    KeysCase{"ScreenshotAndPause", {press(SDLK_F12), press(SDLK_PAUSE), press(SDLK_F12, KMOD_LSHIFT)}, "", "SPS"},
     KeysCase{"KeysWithoutCode", {press(SDLK_LSHIFT), press(SDLK_LALT), press(SDLK_NUMLOCKCLEAR), press(SDLK_c, KMOD_LCTRL),
                                  press(SDLK_F13), press(SDLK_KP_PERIOD)}, ""}), caseName);
 

@@ -75,7 +75,7 @@ if [ -n "$window" ]; then
     [ -n "$(countColour AA5500)" ] || fail "no brown trail: player 2's shield key (number pad 5) did not act"
     expectColour 0 250 FFFFFF "border while racing"
 
-    xdotool key --window "$window" Escape
+    typeInWindow "$window" Escape
     for _ in $(seq 50); do
         xdotool search --name '^Quirlzug' >/dev/null 2>&1 || break
         sleep 0.1

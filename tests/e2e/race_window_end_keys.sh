@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Keys typed while the winner is shown go with the race (Xvfb, real game):
 # a race at base speed 1 ends by crashes within seconds; in its end pause
-# "2", "8", the steering keys and Escape are typed, in the window for one
-# race and in the terminal for the next; the window's close button then ends
-# the pause at once. The menu comes back and waits: the keys did not open the
-# settings editor, nor name player 1, nor end the program.
+# "2", "8" and the steering keys are typed, in the window for one race and
+# in the terminal for the next, and an Escape in the terminal; the window's
+# close button then ends the pause at once. The menu comes back and waits:
+# the keys did not open the settings editor, nor name player 1, nor end the
+# program. (An Escape in the window would end the pause itself.)
 # $1: the build folder, holding ./quirlzug.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -69,7 +70,8 @@ setSetting 2 1 "2. Grundgeschwindigkeit:       1 (1 = schnell)"
 waitFor "Starte Spiel"
 
 if raceToItsEndPause; then
-    xdotool key --window "$window" 2 8 a d w s Escape
+    typeInWindow "$window" 2 8 a d w s
+    "${tm[@]}" send-keys -t qz Escape
     sleep 1
     closeAndExpectTheMenu "in the window"
 fi

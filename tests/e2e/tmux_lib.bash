@@ -51,7 +51,8 @@ waitForFile() {
 afterGame="-- after the game --"
 
 # Starts the game in a fresh pane of $paneColumns x $paneRows (default
-# 100 x 30), with the environment changes given as arguments (for env), and
+# 100 x 30), with the environment changes given as arguments (for env) and
+# the game's own arguments in $gameArgs, and
 # returns at once; $beforeGame, if set, runs in the pane's shell first. The
 # game's pid goes to $work/pid, its exit status to $work/exit, its signal and
 # core flag to $work/signal (report_status.pl); then the pane writes
@@ -63,7 +64,7 @@ launchGame() {
 cd "$work"
 ${beforeGame:-}
 stty -g > before
-perl "$e2e/report_status.pl" env $* "$game"
+perl "$e2e/report_status.pl" env $* "$game" ${gameArgs:-}
 stty -g > after
 echo "$afterGame"
 exec sleep 600
@@ -175,4 +176,16 @@ gameWindow() {
 surfaceColour() {
     convert "$1" -crop "1x1+$(($5 + $2 * $4 + $4 / 2))+$(($6 + $3 * $4 + $4 / 2))" -depth 8 txt:- |
         grep -o '#[0-9A-F]\{6\}' | head -1 | tr -d '#'
+}
+
+# Types the keys $2... into window $1. Each key is let go without naming the
+# window, so that a key which closes the window is let go all the same (a
+# key left down would come again in the next window SDL opens).
+typeInWindow() {
+    local window=$1 key
+    shift
+    for key in "$@"; do
+        xdotool keydown --window "$window" "$key" 2>/dev/null
+        xdotool keyup "$key" 2>/dev/null
+    done
 }

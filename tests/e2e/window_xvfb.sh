@@ -2,8 +2,10 @@
 # The race window on a virtual X display (Xvfb, no window manager): its title
 # and size, the border and the palette's exact colours on the screen, the
 # picture kept 4:3 with black bars when resized, keys typed in it (Num Lock
-# off and on, repeats, full-screen switch), closing it by the close button's
-# message; without a display it cannot open.
+# off and on, repeats, full-screen switch, F12 saving a picture instead of a
+# key), closing it by the close button's message; without a display it
+# cannot open. Full screen without a window manager (the window covers the
+# display itself) and under one (openbox, which does it on SDL's asking).
 # Leaves a screenshot in /tmp/window-shot.png.
 # $1: the build folder, holding tests/tools/quirlzug-window-probe.
 set -u
@@ -13,9 +15,11 @@ probe="$build/tests/tools/quirlzug-window-probe"
 work=$(mktemp -d)
 xvfbPid=""
 probePid=""
+wmPid=""
 
 cleanup() {
     [ -n "$probePid" ] && kill "$probePid" 2>/dev/null
+    [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null
     [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
     rm -rf "$work"
 }
@@ -27,7 +31,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in Xvfb xdpyinfo xdotool import convert; do
+for tool in Xvfb xdpyinfo xdotool import convert openbox xprop; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (make test installs it)"; exit 1; }
 done
 
@@ -57,6 +61,7 @@ for n in $(seq 0 40); do
 done
 [ -n "$display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY="$display"
+cd "$work" || exit 1  # F12 saves its pictures here
 
 # Sends WM_DELETE_WINDOW, as a window manager does for the close button.
 closer="$build/tests/tools/quirlzug-close-window"
@@ -176,8 +181,8 @@ if startProbe 60; then
     expectKeys "97 52 27 0 72" "a, keypad 4, Escape, up"
     expected="97 52 27 0 72"
     xdotool key KP_Left KP_Down KP_Begin KP_Right KP_Up KP_Insert shift+a Return KP_Enter BackSpace Tab \
-        F1 F10 F12 Home End Prior Next Insert Delete Down Left Right
-    expected+=" 52 50 53 54 56 48 65 13 13 8 9 0 59 0 68 0 134 0 71 0 79 0 73 0 81 0 82 0 83 0 80 0 75 0 77"
+        F1 F10 Home End Prior Next Insert Delete Down Left Right
+    expected+=" 52 50 53 54 56 48 65 13 13 8 9 0 59 0 68 0 71 0 79 0 73 0 81 0 82 0 83 0 80 0 75 0 77"
     expectKeys "$expected" "keypad with Num Lock off, control and extended keys"
     xdotool key Num_Lock
     xdotool key KP_4 KP_6 KP_8 KP_2 KP_5 KP_0 4 Num_Lock
@@ -210,12 +215,27 @@ if startProbe 60; then
     [ "$repeats" -ge 3 ] || fail "x held for 1.5 s gave $repeats keys, wanted several (key repeat)"
     keysPrinted | tr ' ' '\n' | tail -n "$repeats" | grep -qvx 120 && fail "the held x gave other codes: $(keysPrinted)"
 
-    # The full-screen switch gives no key. (Without a window manager the
-    # window stays as it is; the resizing below brings SDL's idea of its size
-    # back in line.)
+    # The window's own keys give no key: the full-screen switch (on and off
+    # twice, back to the window as it was), F12 (a picture of the surface,
+    # saved in the current folder) and Pause.
     before=$(keysPrinted)
-    xdotool key F11 F11 alt+Return alt+Return z
-    expectKeys "${before}122" "F11 and Alt+Enter give nothing, z after them"
+    xdotool key F11 F11 alt+Return alt+Return F12 Pause z
+    expectKeys "${before}122" "F11, Alt+Enter, F12 and Pause give nothing, z after them"
+    ls "$work"/quirlzug-*.png > /dev/null 2>&1 || fail "F12 saved no picture in the current folder"
+    geometry
+    [ "${winW}x$winH" = 1280x960 ] || fail "full screen on and off twice left a window of ${winW}x$winH, wanted 1280x960"
+    # Full screen with no window manager: the window covers the display, the
+    # whole picture in it at scale 2, and goes back to where it was.
+    xdotool key F11
+    sleep 0.5
+    geometry
+    [ "$winX,$winY ${winW}x$winH" = "0,0 1600x1200" ] || fail "F11: window at $winX,$winY ${winW}x$winH, wanted the display"
+    shoot
+    expectPicture "full screen without a window manager"
+    xdotool key F11
+    sleep 0.5
+    geometry
+    [ "${winW}x$winH" = 1280x960 ] || fail "F11 again: window of ${winW}x$winH, wanted 1280x960"
 
     # Resized: the picture keeps 4:3 in whole pixels, black bars around it.
     xdotool windowsize --sync "$window" 800 700
@@ -270,6 +290,34 @@ if startProbe 30; then
     probePid=""
 fi
 unset SDL_RENDER_DRIVER
+
+# --- Under a window manager that does full screen (openbox): F11 asks it.
+openbox > "$work/openbox.log" 2>&1 &
+wmPid=$!
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+if startProbe 30; then
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    geometry
+    before="$winX,$winY ${winW}x$winH"
+    xdotool key F11
+    sleep 1
+    geometry
+    [ "$winX,$winY ${winW}x$winH" = "0,0 1600x1200" ] || fail "F11 under openbox: window at $winX,$winY ${winW}x$winH"
+    shoot
+    expectPicture "full screen under openbox"
+    xdotool key F11
+    sleep 1
+    geometry
+    [ "$winX,$winY ${winW}x$winH" = "$before" ] || fail "F11 again under openbox: window at $winX,$winY ${winW}x$winH, wanted $before"
+    kill "$probePid" 2>/dev/null
+    wait "$probePid" 2>/dev/null
+    probePid=""
+fi
+kill "$wmPid" 2>/dev/null
+wmPid=""
 
 
 if [ "$failures" -gt 0 ]; then

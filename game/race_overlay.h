@@ -1,0 +1,33 @@
+// What the race window shows over the graphics surface, never in it: during
+// the start pause each worm's name beside its start pixel, an arrow of its
+// heading, the players' keys and a countdown of the last seconds; over a
+// paused race how to go on. The window paints it into its own copy of the
+// picture, so the surface, the race and the screenshots never see it.
+// With --classic nothing is shown.
+#pragma once
+
+#include <cstdint>
+
+enum class OverlayScene : uint8_t {
+    none,    // the picture alone
+    start,   // the start pause: names, headings, keys, countdown
+    paused,  // a paused race
+};
+
+struct RaceOverlay {
+    OverlayScene scene;  // what is shown
+    int countdown;       // the start's whole seconds still to go while they are counted down; 0 shows none
+    uint32_t version;    // grows with every change of what is shown
+};
+extern RaceOverlay raceOverlay;
+
+// How many of the start pause's last seconds are counted down.
+constexpr int countdownSeconds = 3;
+
+// Called by the game's backend as a race goes from stage to stage, and during
+// the start pause with the milliseconds it still lasts: what to show from now on.
+void showRaceOverlay(OverlayScene scene, double millisLeft = 0);
+// Called by the race window for every frame it draws, once the surface's
+// colours are in `texels` (640 x 480 pixels, 0xAARRGGBB, `pitch` bytes a
+// row): paints the overlay over them.
+void drawRaceOverlay(uint8_t* texels, int pitch);
