@@ -40,13 +40,6 @@ waitForTrails() {
     done
     return 1
 }
-# The picture of window $window on the display: scale and offset, as in race_window.sh.
-placePicture() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
-    offsetX=$(((WIDTH - 640 * scale) / 2))
-    offsetY=$(((HEIGHT - 480 * scale) / 2))
-}
 # The border's corners and middles, the centre marks: the whole picture is shown.
 expectWholePicture() {
     local point what=$1

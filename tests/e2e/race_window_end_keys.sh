@@ -14,15 +14,6 @@ closer="$build/tests/tools/quirlzug-close-window"
 startXvfb 1280x1024
 startGame DISPLAY="$DISPLAY"
 
-# The picture's scale and offset inside window $1.
-placePicture() {
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
-    offsetX=$(((WIDTH - 640 * scale) / 2))
-    offsetY=$(((HEIGHT - 480 * scale) / 2))
-}
-colourAt() { surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY"; }
-
 # Every worm's slot shows its red crash box: the race is over, the end pause runs.
 allCrashed() {
     local i

@@ -178,6 +178,18 @@ surfaceColour() {
         grep -o '#[0-9A-F]\{6\}' | head -1 | tr -d '#'
 }
 
+# The picture's scale and offset inside window $1 (default $window), as the
+# race window centres it: sets $scale, $offsetX and $offsetY.
+placePicture() {
+    eval "$(xdotool getwindowgeometry --shell "${1:-$window}")"
+    scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+    offsetX=$(((WIDTH - 640 * scale) / 2))
+    offsetY=$(((HEIGHT - 480 * scale) / 2))
+}
+
+# The colour of surface pixel ($1, $2) in the screenshot $shot, placed by placePicture.
+colourAt() { surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY"; }
+
 # Types the keys $2... into window $1. Each key is let go without naming the
 # window, so that a key which closes the window is let go all the same (a
 # key left down would come again in the next window SDL opens).
