@@ -5,10 +5,13 @@
 #include <cstdlib>
 
 #include "game/race_pacer.h"
+#include "game/replay_save.h"
+#include "game/surface_dump.h"
 #include "game/terminal.h"
 #include "game/window.h"
 #include "platform/backend.h"
 #include "platform/key_queue.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 
@@ -70,7 +73,9 @@ void gamePause(uint16_t millis) {
 
 uint64_t gameRandomSeed() {
     using namespace std::chrono;
-    return uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    const auto seed = uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    startRaceRecording(seed);
+    return seed;
 }
 
 bool gameOpenWindow() {
@@ -81,6 +86,8 @@ bool gameOpenWindow() {
 void gameCloseWindow() {
     racePassesStarted = false;
     windowClose();
+    dumpSurfaceForTests();
+    saveRaceReplay(finishRaceRecording());
 }
 
 // The race runs at its pace: once the passes of a frame are done, the frame
@@ -102,6 +109,7 @@ void gameBeginRacePass(uint32_t pass) {
     if (windowIsOpen()) windowClose();
     terminalShowText();
     terminalRestore();
+    reportUnsavedReplays();
     std::exit(status);
 }
 
@@ -111,6 +119,7 @@ void useGameBackend() {
     platform.showText = terminalShowText;
     platform.ringBell = terminalBell;
     platform.waitForKey = gameWaitForKey;
+    platform.keyRead = recordKeyRead;
     platform.pause = gamePause;
     platform.randomSeed = gameRandomSeed;
     platform.scriptedRandom = nullptr;

@@ -1,6 +1,8 @@
 // The window that shows the graphics surface during a race.
 #pragma once
 
+#include <cstdint>
+
 // Opens the window (SDL); false if there is no display or video device.
 bool windowOpen();
 void windowClose();
@@ -14,3 +16,8 @@ void windowPresent();
 bool windowPumpEvents();
 // Milliseconds between two frames: the display's refresh interval, at least 1000 / 60.
 double windowFrameMillis();
+
+// Set by the replay viewer: every key pressed in the window (SDL's keycode,
+// repeats left out) goes to this function and none to the key queue, so that
+// the race reads only the replay's keys. Full screen still switches.
+extern void (*windowKeyWatcher)(int32_t keycode);

@@ -20,6 +20,8 @@
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
 
+void (*windowKeyWatcher)(int32_t keycode) = nullptr;
+
 namespace {
 
 constexpr const char* windowTitle = "Quirlzug 360\xC2\xB0";  // UTF-8 degree sign
@@ -234,11 +236,14 @@ bool windowPumpEvents() {
                 keys.clear();
                 if (readWindowKeyPress(race.keys, event.key.keysym.sym, event.key.keysym.mod, keys)) {
                     if (event.key.repeat == 0) toggleFullScreen();
+                } else if (windowKeyWatcher != nullptr) {
+                    if (event.key.repeat == 0) windowKeyWatcher(event.key.keysym.sym);
                 } else {
                     postKeys(keys);
                 }
                 break;
             case SDL_TEXTINPUT:
+                if (windowKeyWatcher != nullptr) break;
                 keys.clear();
                 readWindowText(race.keys, event.text.text, keys);
                 postKeys(keys);

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 play_packages=(cmake g++ make pkg-config libsdl2-dev hershey-fonts-data libpng-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev libx11-dev xvfb x11-utils xdotool tmux imagemagick)
+test_packages=(googletest libgtest-dev libbenchmark-dev libx11-dev libgif-dev xvfb x11-utils xdotool tmux imagemagick)
 
 packages=("${play_packages[@]}")
 if [ "${1:-play}" = test ]; then

@@ -8,6 +8,8 @@
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
 #include "race/worms.h"
+#include "replay/replay_format.h"
+#include "replay/replay_recorder.h"
 #include "sim/sim_output.h"
 
 namespace {
@@ -55,7 +57,10 @@ void simWaitForKey() {
 
 void simPause(uint16_t) {}
 
-uint64_t simRandomSeed() { return sim.seed; }
+uint64_t simRandomSeed() {
+    if (sim.recordReplays) startRaceRecording(sim.seed);
+    return sim.seed;
+}
 
 uint16_t simScriptedRandom(uint16_t n) {
     if (sim.random.next == sim.random.values.size()) stop(simRandomUsedUp);
@@ -70,6 +75,8 @@ bool simOpenWindow() {
 
 void simCloseWindow() {
     writeRaceFiles(sim.outFolder, raceNumber, raceProgress.endedByEscape ? "escape" : "crashes");
+    if (const Replay* replay = finishRaceRecording())
+        writeFile("race-" + std::to_string(raceNumber) + ".qzr", replayText(*replay));
     raceOpen = false;
     // "@" lines this race did not reach are dropped with it.
     while (sim.keys.next < sim.keys.lines.size() && sim.keys.lines[sim.keys.next].beforePass) ++sim.keys.next;
@@ -98,6 +105,7 @@ void useSimBackend(SimOptions options) {
     platform.showText = simShowText;
     platform.ringBell = simRingBell;
     platform.waitForKey = simWaitForKey;
+    platform.keyRead = sim.recordReplays ? recordKeyRead : nullptr;
     platform.pause = simPause;
     platform.randomSeed = simRandomSeed;
     platform.scriptedRandom = sim.scriptedRandom ? simScriptedRandom : nullptr;
