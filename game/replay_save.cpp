@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,6 +104,10 @@ std::string writeReplayFile(const std::string& folder, const std::string& text, 
         error = systemError("cannot create a file there");
         return "";
     }
+    // The permissions of any new file, not mkstemp's owner-only ones.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     int failure = writeAll(fd, text) ? 0 : errno;
     if (close(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) {

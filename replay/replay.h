@@ -25,5 +25,7 @@ struct Replay {
     uint32_t passes;                        // the passes the race ran
     bool endedByEscape;                     // ended by Escape (or by closing the window), not by crashes
     uint8_t winner;                         // the winning WormIndex, 0 for none
+    bool pictureKnown;                      // the end line gives the last picture's fingerprint
+    uint32_t picture;                       // that fingerprint (surfaceHash)
     int endLineNumber;                      // where the end line stood in the file read, 0 if not read
 };

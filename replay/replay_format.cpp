@@ -3,6 +3,7 @@
 // gives it, so that whatever it accepts is a race the game can run.
 #include "replay/replay_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -100,7 +101,13 @@ std::string replayText(const Replay& replay, const std::vector<std::string>& com
     out += "seed = " + std::to_string(replay.seed) + '\n';
     appendKeyLines(out, replay.keys);
     out += "end passes=" + std::to_string(replay.passes) + " by=" + (replay.endedByEscape ? "escape" : "crashes") +
-           " winner=" + std::to_string(replay.winner) + '\n';
+           " winner=" + std::to_string(replay.winner);
+    if (replay.pictureKnown) {
+        char picture[16];
+        std::snprintf(picture, sizeof picture, "%08x", replay.picture);
+        out += std::string(" picture=") + picture;
+    }
+    out += '\n';
     return out;
 }
 
@@ -338,10 +345,20 @@ struct Reader {
     bool endLine(std::string_view line) {
         if (!settingsComplete()) return false;
         const auto parts = words(line);
-        const char* grammar = "expected \"end passes=N by=crashes|escape winner=W\"";
-        if (parts.size() != 4 || parts[0] != "end" || parts[1].substr(0, 7) != "passes=" || parts[2].substr(0, 3) != "by=" ||
-            parts[3].substr(0, 7) != "winner=")
+        const char* grammar = "expected \"end passes=N by=crashes|escape winner=W\" and perhaps \"picture=HHHHHHHH\"";
+        if ((parts.size() != 4 && parts.size() != 5) || parts[0] != "end" || parts[1].substr(0, 7) != "passes=" ||
+            parts[2].substr(0, 3) != "by=" || parts[3].substr(0, 7) != "winner=" ||
+            (parts.size() == 5 && parts[4].substr(0, 8) != "picture="))
             return fail(grammar);
+        if (parts.size() == 5) {
+            const std::string_view hex = parts[4].substr(8);
+            uint32_t picture = 0;
+            for (char ch : hex) picture = picture << 4 | uint32_t(std::max(hexDigit(ch), 0));
+            if (hex.size() != 8 || std::any_of(hex.begin(), hex.end(), [](char ch) { return hexDigit(ch) < 0; }))
+                return fail("picture must be eight hexadecimal digits");
+            replay.pictureKnown = true;
+            replay.picture = picture;
+        }
         uint64_t passes = 0;
         uint64_t winner = 0;
         if (!parseNumber(parts[1].substr(7), 1, maxPass, passes)) return fail("passes must be a whole number from 1");

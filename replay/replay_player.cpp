@@ -2,6 +2,7 @@
 #include "replay/replay_player.h"
 
 #include "platform/key_queue.h"
+#include "replay/surface_hash.h"
 
 namespace {
 
@@ -37,9 +38,14 @@ void postReplayKeys(uint32_t pass) {
 
 bool replayEndedAsRecorded(std::string& why) {
     const Replay& r = *play.replay;
-    if (raceProgress.passes == r.passes && raceProgress.endedByEscape == r.endedByEscape && raceResult.winner == r.winner)
-        return true;
-    why = "the race ended after " + outcome(raceProgress.passes, raceProgress.endedByEscape, raceResult.winner) +
-          ", not after " + outcome(r.passes, r.endedByEscape, r.winner) + " as its end line says";
-    return false;
+    if (raceProgress.passes != r.passes || raceProgress.endedByEscape != r.endedByEscape || raceResult.winner != r.winner) {
+        why = "the race ended after " + outcome(raceProgress.passes, raceProgress.endedByEscape, raceResult.winner) +
+              ", not after " + outcome(r.passes, r.endedByEscape, r.winner) + " as its end line says";
+        return false;
+    }
+    if (r.pictureKnown && surfaceHash() != r.picture) {
+        why = "the race ended with another picture than its end line says";
+        return false;
+    }
+    return true;
 }

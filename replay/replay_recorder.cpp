@@ -1,6 +1,8 @@
 // The race's recording, kept from the seed to the close of the screen.
 #include "replay/replay_recorder.h"
 
+#include "replay/surface_hash.h"
+
 namespace {
 
 struct RaceRecording {
@@ -37,5 +39,7 @@ const Replay* finishRaceRecording() {
     r.passes = raceProgress.passes;
     r.endedByEscape = raceProgress.endedByEscape;
     r.winner = raceResult.winner;
+    r.pictureKnown = true;
+    r.picture = surfaceHash();
     return &r;
 }
