@@ -62,8 +62,12 @@ void onWindowKey(int32_t keycode) {
     }
 }
 
+// Ends the viewer; a race cut short closes as it stands.
 [[noreturn]] void leave(int status) {
-    windowClose();
+    if (windowIsOpen()) {
+        windowClose();
+        dumpSurfaceForTests();
+    }
     std::exit(status);
 }
 
