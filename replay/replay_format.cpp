@@ -134,6 +134,20 @@ bool parseNumber(std::string_view text, uint64_t low, uint64_t high, uint64_t& v
     return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
+// Text of the file for a message: what is not printable ASCII as \xHH, so
+// that no byte of a strange file reaches the terminal.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch >= 32 && ch < 127) {
+            out += ch;
+        } else {
+            appendHex(out, uint8_t(ch));
+        }
+    }
+    return out;
+}
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
@@ -196,7 +210,7 @@ bool readCode(std::string_view text, size_t& i, uint8_t& code, std::string& why)
         return true;
     }
     default:
-        why = std::string("unknown escape \\") + (uint8_t(escape) < 0x80 ? std::string(1, escape) : "(non-ASCII)");
+        why = "unknown escape \\" + shown(text.substr(i - 1, 1));
         return false;
     }
 }
@@ -265,7 +279,7 @@ struct Reader {
         const std::string_view value = trimmed(line.substr(equals + 1));
         int which = 0;
         while (which < settingCount && name != settingNames[size_t(which)]) ++which;
-        if (which == settingCount) return fail("unknown setting \"" + std::string(name) + "\"");
+        if (which == settingCount) return fail("unknown setting \"" + shown(name) + "\"");
         if (seenOn[size_t(which)] != 0)
             return fail(std::string(name) + " is given twice (first on line " + std::to_string(seenOn[size_t(which)]) + ")");
         seenOn[size_t(which)] = lineNumber;

@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
     BadCase{"CutInALine", cutAfter(14) + "end pas", 15, "expected \"end passes=N"},
     BadCase{"NulByte", edited(8, std::string("playerName1 = A\0B", 17)), 8, "NUL"},
     BadCase{"UnknownSetting", edited(3, "speed = 6"), 3, "unknown setting \"speed\""},
+    BadCase{"TerminalCodesInTheMessage", edited(3, "\x1b[2J\xC3 = 6"), 3, "unknown setting \"\\x1b[2J\\xc3\""},
+    BadCase{"ControlEscape", edited(14, "@200 \\\x07"), 14, "unknown escape \\\\x07"},
     BadCase{"SettingTwice", edited(3, "turnStep = 6"), 3, "turnStep is given twice (first on line 2)"},
     BadCase{"SettingMissing", edited(12, ""), 12, "seed is missing"},
     BadCase{"NoEquals", edited(3, "baseSpeed 6"), 3, "expected a setting"},
