@@ -27,7 +27,7 @@ struct SimReplay {
     Replay replay;             // the race
     bool gif;                  // a GIF is being written
     bool progressShown;        // standard error is a terminal: show a progress bar
-    int progressShownAt;       // the per mille last shown
+    int progressShownAt;       // the percentage last shown
 };
 
 SimReplay run{};
@@ -41,14 +41,14 @@ SimReplay run{};
 
 void showProgress(uint32_t pass) {
     if (!run.progressShown) return;
-    const int perMille = int(uint64_t(pass) * 1000 / run.replay.passes);
-    if (perMille == run.progressShownAt) return;
-    run.progressShownAt = perMille;
+    const int percent = int(uint64_t(pass) * 100 / run.replay.passes);
+    if (percent == run.progressShownAt) return;
+    run.progressShownAt = percent;
     constexpr int width = 40;
     char bar[width + 1];
-    for (int i = 0; i < width; ++i) bar[i] = i < perMille * width / 1000 ? '#' : '.';
+    for (int i = 0; i < width; ++i) bar[i] = i < percent * width / 100 ? '#' : '.';
     bar[width] = '\0';
-    std::fprintf(stderr, "\rGIF [%s] %3d%%", bar, perMille / 10);
+    std::fprintf(stderr, "\r%s [%s] %3d%%", run.options.gifFile.c_str(), bar, percent);
     std::fflush(stderr);
 }
 
