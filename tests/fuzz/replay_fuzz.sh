@@ -67,7 +67,7 @@ edit() {
         n=$(($(random "$lines") + 1))
         sed -i -E "${n}s/[0-9]+/${numbers[$(random ${#numbers[@]})]}/$(($(random 3) + 1))" "$file" ;;
     7) # a key moved to another pass
-        n=$(grep -n '^@' "$file" | cut -d: -f1 | shuf -n 1 --random-source=<(yes "$RANDOM"))
+        n=$(grep -an '^@' "$file" | cut -d: -f1 | shuf -n 1 --random-source=<(yes "$RANDOM"))
         [ -n "$n" ] && sed -i -E "${n}s/^@[0-9]+/@$(random 20000)/" "$file" ;;
     *) # a byte dropped
         at=$(random "$size")
