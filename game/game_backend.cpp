@@ -8,10 +8,13 @@
 #include "game/race_overlay.h"
 #include "game/race_pacer.h"
 #include "game/race_stage_keys.h"
+#include "game/replay_save.h"
+#include "game/surface_dump.h"
 #include "game/terminal.h"
 #include "game/window.h"
 #include "platform/backend.h"
 #include "platform/key_queue.h"
+#include "replay/replay_recorder.h"
 
 namespace {
 
@@ -128,7 +131,9 @@ void waitWhileRacePaused() {
 
 uint64_t gameRandomSeed() {
     using namespace std::chrono;
-    return uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    const auto seed = uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    startRaceRecording(seed);
+    return seed;
 }
 
 bool gameOpenWindow() {
@@ -149,6 +154,8 @@ void gameCloseWindow() {
     racePaused = false;
     showRaceOverlay(OverlayScene::none);
     windowClose();
+    dumpSurfaceForTests();
+    saveRaceReplay(finishRaceRecording());
 }
 
 // The race runs at its pace: once the passes of a frame are done, the frame
@@ -176,6 +183,7 @@ void gameBeginRacePass(uint32_t pass) {
     if (windowIsOpen()) windowClose();
     terminalShowText();
     terminalRestore();
+    reportUnsavedReplays();
     std::exit(status);
 }
 
@@ -185,6 +193,7 @@ void useGameBackend() {
     platform.showText = terminalShowText;
     platform.ringBell = terminalBell;
     platform.waitForKey = gameWaitForKey;
+    platform.keyRead = recordKeyRead;
     platform.pause = gamePause;
     platform.randomSeed = gameRandomSeed;
     platform.scriptedRandom = nullptr;

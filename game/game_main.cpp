@@ -3,12 +3,14 @@
 
 #include "game/game_backend.h"
 #include "game/options.h"
+#include "game/replay_viewer.h"
 #include "game/terminal.h"
 #include "platform/console.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
     readGameOptions(argc, argv);
+    if (!gameOptions.replayFile.empty()) watchReplay(gameOptions.replayFile);
     if (const char* why = terminalStart()) {
         std::fprintf(stderr, "quirlzug: this game needs a terminal to play in (%s)\n", why);
         return 2;

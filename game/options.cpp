@@ -29,7 +29,7 @@ constexpr const char* help =
     "Player 1: a / d turn, w faster, y slower, s shield.\n"
     "Player 2: 4 / 6 turn, 8 faster, 2 slower, 5 shield (number pad or digits).\n"
     "Race window: Escape ends the race, p or Pause pauses, F11 or Alt+Enter full screen,\n"
-    "F12 screenshot.\n";
+    "F12 screenshot. Watching a replay, f doubles the pace (again: the normal pace).\n";
 
 [[noreturn]] void wrongArgument(const char* why, const char* argument) {
     std::fprintf(stderr, "quirlzug: %s %s\n%s", why, argument, usage);

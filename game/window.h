@@ -1,6 +1,8 @@
 // The window that shows the graphics surface during a race.
 #pragma once
 
+#include <cstdint>
+
 #include "game/terminal_keys.h"
 
 // Opens the window (SDL); false if there is no display or video device. It
@@ -40,3 +42,8 @@ bool windowEventsWaiting();
 // Milliseconds until the window wants a pump and a present although no event
 // came (a note in its title runs out), or -1 if it never does.
 int windowMillisToNextChange();
+
+// Set by the replay viewer: every key pressed in the window (SDL's keycode,
+// repeats left out) goes to this function and none to the key queue, so that
+// the race reads only the replay's keys. Full screen still switches.
+extern void (*windowKeyWatcher)(int32_t keycode);

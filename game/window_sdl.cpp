@@ -33,6 +33,8 @@
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
 
+void (*windowKeyWatcher)(int32_t keycode) = nullptr;
+
 namespace {
 
 constexpr const char* windowTitle = "Quirlzug 360\xC2\xB0";  // UTF-8 degree sign
@@ -209,6 +211,7 @@ void takeScreenshot() {
 }
 
 void passOn(const WindowKey& key) {
+    if (windowKeyWatcher != nullptr) return;  // the replay viewer: only the replay's keys reach the race
     if (race.keyHandler != nullptr) {
         race.keyHandler(key);
     } else if (key.pauseKey) {
@@ -358,22 +361,24 @@ bool windowPumpEvents() {
                 }
                 onWindowEvent(event.window);
                 break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
                 keys.clear();
                 race.pressRepeats = event.key.repeat != 0;
-                switch (readWindowKeyPress(race.keys, event.key.keysym.sym, event.key.keysym.mod, keys)) {
-                    case WindowAction::none: passOn(keys); break;
-                    case WindowAction::fullScreen:
-                        if (event.key.repeat == 0) toggleFullScreen();
-                        break;
-                    case WindowAction::screenshot:
-                        if (event.key.repeat == 0) takeScreenshot();
-                        break;
-                    case WindowAction::pause:
-                        passOn(WindowKey{true, {}, race.pressRepeats});
-                        break;
+                const WindowAction action =
+                    readWindowKeyPress(race.keys, event.key.keysym.sym, event.key.keysym.mod, keys);
+                if (action == WindowAction::fullScreen) {
+                    if (event.key.repeat == 0) toggleFullScreen();
+                } else if (action == WindowAction::screenshot) {
+                    if (event.key.repeat == 0) takeScreenshot();
+                } else if (windowKeyWatcher != nullptr) {
+                    if (event.key.repeat == 0) windowKeyWatcher(event.key.keysym.sym);
+                } else if (action == WindowAction::pause) {
+                    passOn(WindowKey{true, {}, race.pressRepeats});
+                } else {
+                    passOn(keys);
                 }
                 break;
+            }
             case SDL_TEXTINPUT:
                 keys.clear();
                 readWindowText(race.keys, event.text.text, keys);

@@ -13,6 +13,9 @@ struct PlatformBackend {
     void (*ringBell)();
     // readKey, when the key queue is empty: block until at least one key has been posted.
     void (*waitForKey)();
+    // readKey, with the code it returns: every key the program reads passes here
+    // (the game records the race's keys); nullptr: nobody watches.
+    void (*keyRead)(uint8_t code);
     // waitMillis: let `millis` pass; keys arriving meanwhile are posted (the queue caps them).
     void (*pause)(uint16_t millis);
     // seedRandom: the seed for the generator, once per race.

@@ -35,7 +35,9 @@ uint8_t readKey() {
         platform.showText();
         platform.waitForKey();
     }
-    return takeKey();
+    const uint8_t key = takeKey();
+    if (platform.keyRead != nullptr) platform.keyRead(key);
+    return key;
 }
 
 bool keyWaiting() { return keyQueued(); }

@@ -7,6 +7,8 @@
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
 #include "race/worms.h"
+#include "replay/replay_format.h"
+#include "replay/replay_recorder.h"
 #include "sim/sim_output.h"
 
 namespace {
@@ -59,7 +61,10 @@ void simWaitForKey() {
 
 void simPause(uint16_t) {}
 
-uint64_t simRandomSeed() { return sim.seed; }
+uint64_t simRandomSeed() {
+    if (sim.recordReplays) startRaceRecording(sim.seed);
+    return sim.seed;
+}
 
 uint16_t simScriptedRandom(uint16_t n) {
     if (sim.random.next == sim.random.values.size()) stop(simRandomUsedUp);
@@ -76,6 +81,10 @@ void simCloseWindow() {
     raceOpen = false;
     if (!writeRaceFiles(sim.outFolder, raceNumber, raceProgress.endedByEscape ? "escape" : "crashes"))
         stop(simOutputFailed);
+    if (const Replay* replay = finishRaceRecording()) {
+        if (!writeOutputFile(sim.outFolder, "race-" + std::to_string(raceNumber) + ".qzr", replayText(*replay)))
+            stop(simOutputFailed);
+    }
     // "@" lines this race did not reach are dropped with it.
     while (sim.keys.next < sim.keys.lines.size() && sim.keys.lines[sim.keys.next].beforePass) ++sim.keys.next;
 }
@@ -103,6 +112,7 @@ void useSimBackend(SimOptions options) {
     platform.showText = simShowText;
     platform.ringBell = simRingBell;
     platform.waitForKey = simWaitForKey;
+    platform.keyRead = sim.recordReplays ? recordKeyRead : nullptr;
     platform.pause = simPause;
     platform.randomSeed = simRandomSeed;
     platform.scriptedRandom = sim.scriptedRandom ? simScriptedRandom : nullptr;

@@ -15,6 +15,7 @@ struct SimOptions {
     RandomStream random;         // --random
     uint64_t seed;               // --seed, default 1
     uint64_t maxPasses;          // --max-passes, default 20000000
+    bool recordReplays;          // --record: every race also as race-N.qzr
 };
 
 // Exit statuses of the simulator's own stops.

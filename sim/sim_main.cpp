@@ -1,5 +1,6 @@
 // quirlzug-sim: the whole game on an in-memory console and graphics screen,
-// driven by a key script, unpaced; writes what the screens showed.
+// driven by a key script, unpaced; writes what the screens showed. Or the
+// race of a replay, written the same way and as an animated GIF.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,13 +11,15 @@
 
 #include "platform/console.h"
 #include "shell/program.h"
+#include "sim/replay_run.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_output.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: quirlzug-sim --out DIR [--keys FILE] [--random FILE | --seed N] [--max-passes N]\n";
+    "usage: quirlzug-sim --out DIR [--keys FILE] [--random FILE | --seed N] [--max-passes N] [--record]\n"
+    "       quirlzug-sim --out DIR --replay FILE [--gif FILE [--gif-passes N] [--gif-scale N]]\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "quirlzug-sim: %s\n%s", message.c_str(), usage);
@@ -63,15 +66,26 @@ int main(int argc, char** argv) {
     options.seed = 1;
     options.maxPasses = 20000000;
     bool seedGiven = false;
+    bool scriptGiven = false;  // an option of a key-script run
+    SimReplayOptions replay{};
+    replay.gifPasses = 100;
+    replay.gifScale = 1;
+    bool gifOptionGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             std::fputs(usage, stdout);
             return 0;
         }
+        if (option == "--record") {
+            options.recordReplays = true;
+            scriptGiven = true;
+            continue;
+        }
         if (i + 1 == argc) fail(option + " needs a value");
         const std::string value = argv[++i];
         std::string error;
+        if (option != "--out" && option.rfind("--gif", 0) != 0 && option != "--replay") scriptGiven = true;
         if (option == "--out") {
             options.outFolder = value;
         } else if (option == "--keys") {
@@ -87,22 +101,35 @@ int main(int argc, char** argv) {
             seedGiven = true;
         } else if (option == "--max-passes") {
             options.maxPasses = parseCount(value, "--max-passes");
+        } else if (option == "--replay") {
+            replay.replayFile = value;
+        } else if (option == "--gif") {
+            replay.gifFile = value;
+        } else if (option == "--gif-passes") {
+            const uint64_t passes = parseCount(value, "--gif-passes");
+            if (passes == 0 || passes > 0xFFFFFFFFu) fail("--gif-passes needs a number of passes from 1");
+            replay.gifPasses = uint32_t(passes);
+            gifOptionGiven = true;
+        } else if (option == "--gif-scale") {
+            const uint64_t scale = parseCount(value, "--gif-scale");
+            if (scale == 0 || scale > 8) fail("--gif-scale needs a whole number from 1 to 8");
+            replay.gifScale = int(scale);
+            gifOptionGiven = true;
         } else {
             fail("unknown option " + option);
         }
     }
     if (options.outFolder.empty()) fail("--out DIR is required");
-    if (seedGiven && options.scriptedRandom) fail("--random and --seed exclude each other");
-    std::error_code error;
-    std::filesystem::create_directories(options.outFolder, error);
-    if (!error && !std::filesystem::is_directory(options.outFolder, error) && !error)
-        error = std::make_error_code(std::errc::not_a_directory);
-    if (error) {
-        std::fprintf(stderr, "quirlzug-sim: cannot create the output folder %s: %s\n", options.outFolder.c_str(),
-                     error.message().c_str());
-        return simOutputFailed;
+    if (!replay.replayFile.empty()) {
+        if (scriptGiven) fail("--replay runs the replay's race alone: no --keys, --random, --seed, --max-passes or --record");
+        if (gifOptionGiven && replay.gifFile.empty()) fail("--gif-passes and --gif-scale go with --gif");
+        replay.outFolder = options.outFolder;
+        runSimReplay(replay);
     }
-    if (!removeEarlierOutputs(options.outFolder)) return simOutputFailed;
+    if (!replay.gifFile.empty() || gifOptionGiven) fail("--gif needs --replay");
+    if (options.recordReplays && options.scriptedRandom) fail("--record needs the seeded generator, not --random");
+    if (seedGiven && options.scriptedRandom) fail("--random and --seed exclude each other");
+    if (!prepareOutputFolder(options.outFolder)) return simOutputFailed;
 
     useSimBackend(std::move(options));
     endProgram(runProgram());

@@ -67,7 +67,7 @@ void reportFailure(const char* what, const std::string& path, const std::string&
     std::fprintf(stderr, "quirlzug-sim: cannot %s %s: %s\n", what, path.c_str(), reason.c_str());
 }
 
-// screens.txt, colours.txt, race-N.pix, race-N.png, race-N.json (N from 1,
+// screens.txt, colours.txt, race-N.pix, .png, .json and .qzr (N from 1,
 // no leading zero) and each of them with the temporary suffix.
 bool isOutputName(std::string name) {
     if (name.ends_with(temporarySuffix)) name.resize(name.size() - std::strlen(temporarySuffix));
@@ -77,14 +77,20 @@ bool isOutputName(std::string name) {
     while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
     if (end == 5 || name[5] == '0') return false;
     const std::string suffix = name.substr(end);
-    return suffix == ".pix" || suffix == ".png" || suffix == ".json";
+    return suffix == ".pix" || suffix == ".png" || suffix == ".json" || suffix == ".qzr";
 }
 
 }  // namespace
 
-bool removeEarlierOutputs(const std::string& folder) {
+bool prepareOutputFolder(const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error && !fs::is_directory(folder, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
+    if (error) {
+        reportFailure("create the output folder", folder, error.message());
+        return false;
+    }
     std::vector<fs::path> earlier;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         if (isOutputName(it->path().filename().string())) earlier.push_back(it->path());

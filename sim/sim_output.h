@@ -7,9 +7,10 @@
 
 // The text screen as it is now, appended to the screens.txt and colours.txt texts.
 void appendScreenSnapshot(std::string& screens, std::string& colours);
-// Called at start-up: removes what an earlier run left in the folder, by the
-// simulator's own file names only. False after reporting a file it could not remove.
-bool removeEarlierOutputs(const std::string& folder);
+// Called at start-up: creates the output folder if needed and removes what an
+// earlier run left in it, by the simulator's own file names only. False after
+// reporting what could not be done.
+bool prepareOutputFolder(const std::string& folder);
 // Called for every output: writes `bytes` as folder/name. False after
 // reporting on standard error the file and the system's reason.
 bool writeOutputFile(const std::string& folder, const std::string& name, const std::string& bytes);

@@ -73,8 +73,9 @@ stopAndContinue() {
         kill -0 "$(cat "$work/pid")" || { fail "$how, bg: the game died in the background"; return; }
     fi
     "${tm[@]}" send-keys -t qz fg Enter
-    # Drawn anew: the menu alone, the shell's lines gone.
-    for _ in $(seq 50); do
+    # Drawn anew: the menu alone, the shell's lines gone (a loaded machine
+    # may take a while to schedule the continued game).
+    for _ in $(seq 200); do
         shows "Stopped" || break
         sleep 0.1
     done

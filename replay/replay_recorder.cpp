@@ -1,0 +1,45 @@
+// The race's recording, kept from the seed to the close of the screen.
+#include "replay/replay_recorder.h"
+
+#include "replay/surface_hash.h"
+
+namespace {
+
+struct RaceRecording {
+    bool recording;  // a race is being recorded
+    Replay replay;   // what has been taken down so far
+};
+
+RaceRecording recording{};
+
+}  // namespace
+
+void startRaceRecording(uint64_t seed) {
+    Replay& r = recording.replay;
+    r = Replay{};
+    r.settings = gameSettings;
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        r.lastBoostMark[i] = worms[i].lastBoostMark;
+        r.lastBrakeMark[i] = worms[i].lastBrakeMark;
+    }
+    r.seed = seed;
+    recording.recording = true;
+}
+
+void recordKeyRead(uint8_t code) {
+    // The race reads keys only in its passes, counted from 1.
+    if (!recording.recording || raceProgress.passes == 0) return;
+    recording.replay.keys.push_back({raceProgress.passes, code});
+}
+
+const Replay* finishRaceRecording() {
+    if (!recording.recording) return nullptr;
+    recording.recording = false;
+    Replay& r = recording.replay;
+    r.passes = raceProgress.passes;
+    r.endedByEscape = raceProgress.endedByEscape;
+    r.winner = raceResult.winner;
+    r.pictureKnown = true;
+    r.picture = surfaceHash();
+    return &r;
+}
