@@ -12,6 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
+#include "platform/key_notation.h"
 
 namespace {
 
@@ -134,20 +135,6 @@ bool parseNumber(std::string_view text, uint64_t low, uint64_t high, uint64_t& v
     return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-// Text of the file for a message: what is not printable ASCII as \xHH, so
-// that no byte of a strange file reaches the terminal.
-std::string shown(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        if (ch >= 32 && ch < 127) {
-            out += ch;
-        } else {
-            appendHex(out, uint8_t(ch));
-        }
-    }
-    return out;
-}
-
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
@@ -170,51 +157,6 @@ std::vector<std::string_view> words(std::string_view text) {
     return out;
 }
 
-// One code of the notation at text[i], i moved past it; false with `why` set.
-// `\0` is left to the caller (it is not a code of its own).
-bool readCode(std::string_view text, size_t& i, uint8_t& code, std::string& why) {
-    if (text[i] != '\\') {
-        size_t length = 1;
-        while (i + length < text.size() && (uint8_t(text[i + length]) & 0xC0) == 0x80) ++length;
-        std::string codes;
-        if (!utf8ToCp437(text.substr(i, length), codes) || codes.size() != 1) {
-            why = "a character that code page 437 does not have (or text that is not UTF-8)";
-            return false;
-        }
-        code = uint8_t(codes[0]);
-        i += length;
-        return true;
-    }
-    if (i + 1 == text.size()) {
-        why = "a lone backslash at the end";
-        return false;
-    }
-    const char escape = text[i + 1];
-    i += 2;
-    switch (escape) {
-    case 'e': code = keyEscape; return true;
-    case 'r': code = keyEnter; return true;
-    case 'b': code = keyBackspace; return true;
-    case 't': code = keyTab; return true;
-    case 's': code = keySpace; return true;
-    case '\\': code = '\\'; return true;
-    case 'x': {
-        const int high = i < text.size() ? hexDigit(text[i]) : -1;
-        const int low = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-        if (high < 0 || low < 0) {
-            why = "\\x needs two hexadecimal digits";
-            return false;
-        }
-        code = uint8_t(high * 16 + low);
-        i += 2;
-        return true;
-    }
-    default:
-        why = "unknown escape \\" + shown(text.substr(i - 1, 1));
-        return false;
-    }
-}
-
 bool readName(std::string_view text, std::string& name, std::string& why) {
     name.clear();
     for (size_t i = 0; i < text.size();) {
@@ -222,9 +164,9 @@ bool readName(std::string_view text, std::string& name, std::string& why) {
             why = "\\0 stands for an extended key and has no place in a name";
             return false;
         }
-        uint8_t code = 0;
-        if (!readCode(text, i, code, why)) return false;
-        name += char(code);
+        NotatedKey key{};
+        if (!readNotatedKey(text, i, key, why)) return false;
+        name += char(key.code);
     }
     if (name.size() > nameLimit) {
         why = "a name of more than " + std::to_string(nameLimit) + " characters";
@@ -279,7 +221,7 @@ struct Reader {
         const std::string_view value = trimmed(line.substr(equals + 1));
         int which = 0;
         while (which < settingCount && name != settingNames[size_t(which)]) ++which;
-        if (which == settingCount) return fail("unknown setting \"" + shown(name) + "\"");
+        if (which == settingCount) return fail("unknown setting \"" + shownInMessage(name) + "\"");
         if (seenOn[size_t(which)] != 0)
             return fail(std::string(name) + " is given twice (first on line " + std::to_string(seenOn[size_t(which)]) + ")");
         seenOn[size_t(which)] = lineNumber;
@@ -340,17 +282,10 @@ struct Reader {
             return true;
         };
         for (size_t i = 0; i < keys.size();) {
-            uint8_t code = 0;
-            if (keys.substr(i, 2) == "\\0") {
-                i += 2;
-                if (i == keys.size()) return fail("\\0 needs the second code of its extended key after it");
-                if (keys.substr(i, 2) == "\\0") return fail("\\0 cannot follow \\0: write a scan code of 0 as \\x00");
-                if (!readCode(keys, i, code, why)) return fail(why);
-                if (!add(keyExtended) || !add(code)) return false;
-                continue;
-            }
-            if (!readCode(keys, i, code, why)) return fail(why);
-            if (!add(code)) return false;
+            NotatedKey key{};
+            if (!readNotatedKey(keys, i, key, why)) return fail(why);
+            if (key.extended && !add(keyExtended)) return false;
+            if (!add(key.code)) return false;
         }
         lastKeyLine = lineNumber;
         return true;

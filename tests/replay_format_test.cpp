@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
     BadCase{"SeedTooBig", edited(12, "seed = 18446744073709551616"), 12, "seed must be"},
     BadCase{"NameEscape", edited(8, "playerName1 = A\\q"), 8, "unknown escape \\q"},
     BadCase{"NameExtended", edited(8, "playerName1 = A\\0x"), 8, "no place in a name"},
-    BadCase{"NameNotUtf8", edited(8, "playerName1 = \xC3"), 8, "not UTF-8"},
+    BadCase{"NameNotUtf8", edited(8, "playerName1 = \xC3"), 8, "malformed UTF-8"},
     BadCase{"NameTooLong", edited(8, "playerName1 = " + std::string(256, 'x')), 8, "more than 255"},
     BadCase{"SettingAmongKeys", edited(14, "baseSpeed = 6"), 14, "expected a key line"},
     BadCase{"PassZero", edited(13, "@0 a"), 13, "P a pass from 1"},

@@ -1,0 +1,25 @@
+// The written form of keys, shared by the simulator's key scripts and the
+// replay files: characters typed as UTF-8 (those code page 437 has), and
+// escapes: \e Escape, \r Enter, \b Backspace, \t Tab, \s space, \xHH any
+// code, \\ a backslash, and \0 followed by one character or escape: an
+// extended key with that second code, as an arrow or function key arrives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct NotatedKey {
+    bool extended;  // an extended key: 0, then `code` as its second code
+    uint8_t code;   // the character (code page 437) or the second code
+};
+
+// Reads the key written at text[i] and moves `i` past it; false with `why`
+// set if the text there is not a key. Called by the key script's and the
+// replay file's readers for every key of a line.
+bool readNotatedKey(std::string_view text, size_t& i, NotatedKey& key, std::string& why);
+
+// Text for a message: what is not printable ASCII as \xHH, so that no byte of
+// a strange file reaches the terminal.
+std::string shownInMessage(std::string_view text);
