@@ -150,6 +150,7 @@ done
 screen -J | grep -qxF "$line" || fail "no line on the unsaved replay; wanted: $line"
 screen -J | grep -A 20 "gespielt haben" | grep -qxF "$line" || fail "the line did not come after the farewell"
 [ "$(screen -J | grep -c "could not be saved")" = 1 ] || fail "more than one line on unsaved replays"
+waitForFile "$work/exit2"  # the shell writes it a moment after the game has gone
 [ "$(cat "$work/exit2" 2>/dev/null)" = "EXIT=0" ] || fail "the game without a replay folder: $(cat "$work/exit2" 2>/dev/null)"
 
 finish "replays of the game"
