@@ -39,6 +39,7 @@ namespace {
 constexpr int inFd = STDIN_FILENO;
 constexpr int outFd = STDOUT_FILENO;
 constexpr int escapeMillis = 30;  // a lone Escape: no further byte within this time
+constexpr int foregroundCheckMillis = 200;  // how often a game in the background looks for the terminal
 constexpr uint8_t keyCtrlC = 3;
 constexpr uint8_t keyCtrlZ = 26;
 constexpr int fewestLines = textRows - 1;  // a terminal of 24 lines shows the rows around the cursor
@@ -517,12 +518,21 @@ void terminalReadKeys(int millis) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(std::max(millis, 0));
     for (;;) {
+        if (!raw) {
+            // Continued in the background, then brought to the foreground
+            // while running: a shell sends SIGCONT only to a stopped job, so
+            // the game looks for itself now and then whether it has the
+            // terminal again.
+            SignalsBlocked blocked;
+            resumeRawMode();
+        }
         if (redrawAll) terminalShowText();
         int timeout = -1;
         if (millis >= 0) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
             timeout = int(std::max<decltype(left)>(left, 0));
         }
+        if (!raw) timeout = timeout < 0 ? foregroundCheckMillis : std::min(timeout, foregroundCheckMillis);
         pollfd fd{inFd, POLLIN, 0};
         const int ready = poll(&fd, 1, timeout);
         if (ready > 0 && readAndPostKeys() > 0) return;
