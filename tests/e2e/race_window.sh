@@ -81,11 +81,7 @@ waitFor "Starte Spiel"
 window=$(gameWindow) || fail "no window opened for the second race"
 if [ -n "$window" ]; then
     "$closer" "$window"
-    for _ in $(seq 30); do
-        xdotool search --name '^Quirlzug' >/dev/null 2>&1 || break
-        sleep 0.1
-    done
-    xdotool search --name '^Quirlzug' >/dev/null 2>&1 && fail "the close button did not close the window"
+    windowGone 30 || fail "the close button did not close the window"
 fi
 "${tm[@]}" send-keys -t qz 3
 waitFor "Vielen Dank, daß sie QUIRLZUG 360°"

@@ -42,11 +42,7 @@ raceToItsEndPause() {
 # Closes the window in the end pause and expects the menu back, waiting.
 closeAndExpectTheMenu() {
     "$closer" "$window"
-    for _ in $(seq 50); do
-        xdotool search --name '^Quirlzug' >/dev/null 2>&1 || break
-        sleep 0.1
-    done
-    xdotool search --name '^Quirlzug' >/dev/null 2>&1 && fail "the close button did not close the window"
+    windowGone 50 || fail "the close button did not close the window"
     waitFor "Starte Spiel"
     sleep 0.5
     shows "Grundeinstellungen:" && fail "$1: keys typed in the end pause opened the settings editor"

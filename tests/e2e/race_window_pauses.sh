@@ -16,14 +16,6 @@ startGame DISPLAY="$DISPLAY"
 
 shot="$work/shot.png"
 nonBlack() { convert "$1" -fill white +opaque black -format '%[fx:int(mean*w*h+0.5)]' info:; }
-# Waits up to $1 tenths of a second for the race window to go.
-windowGoneWithin() {
-    for _ in $(seq "$1"); do
-        xdotool search --name '^Quirlzug' > /dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
 stillInMenu() {
     sleep 0.5
     shows "Vielen Dank" && fail "$1 reached the menu and ended the game"
@@ -40,7 +32,7 @@ if [ -n "$window" ]; then
     count=$(nonBlack "$shot")
     [ "$count" -ge 2205 ] && [ "$count" -le 2208 ] || fail "--classic start pause shows $count lit pixels, wanted 2205 to 2208"
     typeInWindow "$window" Escape
-    windowGoneWithin 50 || fail "Escape in the start pause did not end it (the window stayed 5 s)"
+    windowGone 50 || fail "Escape in the start pause did not end it (the window stayed 5 s)"
 fi
 stillInMenu "the Escape of the start pause"
 
@@ -71,7 +63,7 @@ for key in space Return Escape; do
     done
     [ -n "$ended" ] || { fail "the race to be ended by $key never stood still with its trails"; continue; }
     typeInWindow "$window" "$key"
-    windowGoneWithin 50 || fail "$key in the end pause did not end it (the window stayed 5 s)"
+    windowGone 50 || fail "$key in the end pause did not end it (the window stayed 5 s)"
     stillInMenu "the $key of the end pause"
 done
 

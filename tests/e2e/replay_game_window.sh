@@ -24,14 +24,6 @@ replays="$state/quirlzug/replays"
 dump="$work/surfaces.raw"
 startGame DISPLAY="$DISPLAY" XDG_STATE_HOME="$state" QUIRLZUG_DUMP_SURFACE="$dump"
 
-# Waits up to $1 tenths of a second for the game's window to close.
-windowGone() {
-    for _ in $(seq "$1"); do
-        xdotool search --name '^Quirlzug' > /dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
 # Waits until the surface dump holds $1 races.
 dumped() {
     for _ in $(seq 100); do

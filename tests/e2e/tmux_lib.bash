@@ -190,6 +190,15 @@ placePicture() {
 # The colour of surface pixel ($1, $2) in the screenshot $shot, placed by placePicture.
 colourAt() { surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY"; }
 
+# Waits up to $1 tenths of a second for the game's window to be gone; false if it stays.
+windowGone() {
+    for _ in $(seq "$1"); do
+        xdotool search --name '^Quirlzug' > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Types the keys $2... into window $1. Each key is let go without naming the
 # window, so that a key which closes the window is let go all the same (a
 # key left down would come again in the next window SDL opens).
