@@ -40,15 +40,24 @@ waitForTrails() {
     done
     return 1
 }
-# The border's corners and middles, the centre marks: the whole picture is shown.
+# The border's corners and middles, and the status strip's outer slots: the
+# whole picture is shown. A slot shows its white centre mark, or the red box
+# of a worm that has crashed already (the start pixels are random: a worm can
+# start close to the border, heading for it).
 expectWholePicture() {
-    local point what=$1
+    local point colour what=$1
     placePicture
     import -window "$window" "$shot"
-    for point in "0 20" "639 20" "0 479" "639 479" "320 479" "639 250" "70 16" "520 17"; do
+    for point in "0 20" "639 20" "0 479" "639 479" "320 479" "639 250"; do
         set -- $point
         [ "$(surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY")" = FFFFFF ] ||
             { fail "$what: surface pixel ($1, $2) is not white at scale $scale"; return; }
+    done
+    for point in "70 16" "520 17"; do
+        set -- $point
+        colour=$(surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY")
+        [ "$colour" = FFFFFF ] || [ "$colour" = AA0000 ] ||
+            { fail "$what: surface pixel ($1, $2) is #$colour, not a centre mark or a crash box, at scale $scale"; return; }
     done
     [ "$(surfaceColour "$shot" 320 250 "$scale" "$offsetX" "$offsetY")" != FFFFFF ] || fail "$what: the middle is white"
 }
