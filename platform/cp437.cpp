@@ -53,20 +53,44 @@ int unicodeToCp437(char32_t cp) {
 
 void appendGlyphUtf8(std::string& out, uint8_t code) { appendUtf8(out, cp437ToUnicode(code)); }
 
+long readUtf8(std::string_view text, size_t& i) {
+    const auto lead = uint8_t(text[i]);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    size_t length = 0;
+    char32_t least = 0;  // the smallest code point of that length: below it is overlong
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return -1;
+    }
+    if (i + length > text.size()) return -1;
+    char32_t cp = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = uint8_t(text[i + k]);
+        if ((next & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += length;
+    return long(cp);
+}
+
 bool utf8ToCp437(std::string_view utf8, std::string& out) {
     out.clear();
     for (size_t i = 0; i < utf8.size();) {
-        const auto lead = uint8_t(utf8[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > utf8.size()) return false;
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            const auto next = uint8_t(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        i += length;
-        const int code = unicodeToCp437(cp);
+        const long cp = readUtf8(utf8, i);
+        if (cp < 0) return false;
+        const int code = unicodeToCp437(char32_t(cp));
         if (code < 0) return false;
         out += char(code);
     }

@@ -12,47 +12,12 @@ int hexDigit(char ch) {
     return -1;
 }
 
-// The code point of the UTF-8 character at `i`, moving `i` past it; -1 if the
-// bytes there are not well-formed UTF-8 (a stray or missing continuation
-// byte, an overlong form, a surrogate, a value beyond U+10FFFF).
-long decodeUtf8(std::string_view text, size_t& i) {
-    const auto lead = uint8_t(text[i]);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    size_t length = 0;
-    char32_t least = 0;  // the smallest code point of that length: below it is overlong
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        least = 0x10000;
-    } else {
-        return -1;
-    }
-    if (i + length > text.size()) return -1;
-    char32_t cp = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        const auto next = uint8_t(text[i + k]);
-        if ((next & 0xC0) != 0x80) return -1;
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-    i += length;
-    return long(cp);
-}
-
 // One typed character or escape at `i`, moving `i` past it: its code, or
 // `lead` for the "\0" that starts an extended key. False with `why` set.
 bool readCode(std::string_view text, size_t& i, uint8_t& code, bool& lead, std::string& why) {
     lead = false;
     if (text[i] != '\\') {
-        const long cp = decodeUtf8(text, i);
+        const long cp = readUtf8(text, i);
         if (cp < 0) {
             why = "malformed UTF-8 (a stray or cut-short sequence, an overlong form or a surrogate)";
             return false;

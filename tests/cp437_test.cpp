@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, Utf8Test, testing::Values(
     Utf8Case{"StrayContinuation", "a\x80", false, ""},
     Utf8Case{"CutOff", "da\xC3", false, ""},
     Utf8Case{"BadContinuation", "\xC3" "a", false, ""},
-    Utf8Case{"InvalidLead", "\xFF", false, ""}),
+    Utf8Case{"InvalidLead", "\xFF", false, ""},
+    Utf8Case{"OverlongA", "\xC1\x81", false, ""},
+    Utf8Case{"OverlongUmlaut", "\xE0\x83\xBC", false, ""},
+    Utf8Case{"Surrogate", "\xED\xA0\x80", false, ""},
+    Utf8Case{"BeyondUnicode", "\xF4\x90\x80\x80", false, ""}),
     [](const testing::TestParamInfo<Utf8Case>& param) { return std::string(param.param.name); });
 
 // Every glyph written out as UTF-8 reads back as its code.
