@@ -77,16 +77,21 @@ inline WindowAction readWindowKeyPress(WindowKeyReader& reader, int32_t keycode,
     }
 }
 
-// A text input (UTF-8): appends each character code page 437 has; others are dropped.
+// A text input (UTF-8): appends each character code page 437 has; others are
+// dropped, and so are malformed bytes. The code page's glyphs for control
+// codes (a German keyboard's AltGr+Z types "←", which is 27) are not typed as
+// those controls, as in the terminal.
 inline void readWindowText(WindowKeyReader& reader, std::string_view utf8, std::vector<TerminalKey>& keys) {
     const char keypadText = reader.keypadText;
     reader.keypadText = 0;
     if (keypadText != 0 && utf8.size() == 1 && utf8[0] == keypadText) return;
-    std::string code;
     for (size_t i = 0; i < utf8.size();) {
-        size_t length = 1;
-        while (i + length < utf8.size() && (uint8_t(utf8[i + length]) & 0xC0) == 0x80) ++length;
-        if (utf8ToCp437(utf8.substr(i, length), code) && code.size() == 1) keys.push_back({false, uint8_t(code[0])});
-        i += length;
+        const long cp = readUtf8(utf8, i);
+        if (cp < 0) {
+            ++i;
+            continue;
+        }
+        const int code = unicodeToCp437(char32_t(cp));
+        if (code >= 32) keys.push_back({false, uint8_t(code)});
     }
 }

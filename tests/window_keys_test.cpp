@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, WindowKeysTest, testing::Values(
     // Characters code page 437 lacks are dropped, the others of the same text kept.
     KeysCase{"NotInCodePage", {text("\xE2\x82\xAC"), text("a\xC3\xA9\xE2\x82\xAC" "b")}, "97 130 98 "},
     KeysCase{"Malformed", {text("\xC3"), text("\xA4" "c")}, "99 "},
+    KeysCase{"Overlong", {text("\xC1\x81" "b")}, "98 "},
+    // Arrows and faces are the code page's glyphs of control codes: "\u2190" would be Escape.
+    KeysCase{"ControlGlyphsDropped", {text("\xE2\x86\x90"), text("\xE2\x98\xBA" "a\xE2\x86\x92")}, "97 "},
     KeysCase{"SeveralCharacters", {text("4a")}, "52 97 "}), caseName);
 
 }  // namespace
