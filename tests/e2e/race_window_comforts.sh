@@ -68,13 +68,17 @@ setSlowRace() {
     "${tm[@]}" send-keys -t qz 0
     waitFor "Starte Spiel"
 }
+# Starts the game with options $1, sets the slow race and starts it: $window.
+openSlowRace() {
+    gameArgs=$1
+    startGame DISPLAY="$DISPLAY"
+    setSlowRace
+    "${tm[@]}" send-keys -t qz 1
+    window=$(gameWindow) || fail "no window opened for the race"
+}
 
 # ---- With --classic: pausing, screenshots.
-gameArgs="--classic --screenshots $shots"
-startGame DISPLAY="$DISPLAY"
-setSlowRace
-"${tm[@]}" send-keys -t qz 1
-window=$(gameWindow) || fail "no window opened for the race"
+openSlowRace "--classic --screenshots $shots"
 if [ -n "$window" ]; then
     sleep 1
     import -window "$window" "$shot"
@@ -133,11 +137,7 @@ waitFor "Starte Spiel"
 expectEndedWith 0
 
 # ---- The overlay, a folder that cannot be written, full screen.
-gameArgs="--screenshots $work/missing"
-startGame DISPLAY="$DISPLAY"
-setSlowRace
-"${tm[@]}" send-keys -t qz 1
-window=$(gameWindow) || fail "no window opened for the race"
+openSlowRace "--screenshots $work/missing"
 if [ -n "$window" ]; then
     sleep 1
     import -window "$window" "$shot"

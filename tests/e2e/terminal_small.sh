@@ -20,6 +20,13 @@ waitForPaneText() {
     done
     fail "the pane never read \"$1\", it reads \"$(paneText)\""
 }
+# Four malformed numbers typed at the editor's "Neuer Wert:", each with Enter.
+typeMalformedNumbers() {
+    for _ in 1 2 3 4; do
+        "${tm[@]}" send-keys -t qz x Enter
+        sleep 0.2
+    done
+}
 # The number of the pane's line that reads $1.
 lineOf() { screen | grep -n -x -F -- "$1" | head -1 | cut -d: -f1; }
 
@@ -54,10 +61,7 @@ paneColumns=80 paneRows=24 startGame
 waitFor "Grundeinstellungen:"
 "${tm[@]}" send-keys -t qz 1
 waitFor "Neuer Wert:"
-for _ in 1 2 3 4; do
-    "${tm[@]}" send-keys -t qz x Enter
-    sleep 0.2
-done
+typeMalformedNumbers
 waitFor "Ungültige Zahl!"
 [ "$(screen | sed -n 23p)" = "Ungültige Zahl!" ] || fail "line 23 at 80 x 24: \"$(screen | sed -n 23p)\""
 [ "$(screen | sed -n 24p)" = "Neuer Wert:" ] || fail "line 24 at 80 x 24: \"$(screen | sed -n 24p)\""
@@ -72,10 +76,7 @@ waitFor "1. Drehwinkel:                 12"
 # Ended at the bottom row: the shell's next line comes below the last text line.
 "${tm[@]}" send-keys -t qz 1
 waitFor "Neuer Wert:"
-for _ in 1 2 3 4; do
-    "${tm[@]}" send-keys -t qz x Enter
-    sleep 0.2
-done
+typeMalformedNumbers
 "${tm[@]}" send-keys -t qz 4 2
 waitFor "Neuer Wert: 42"
 "${tm[@]}" send-keys -t qz C-c
