@@ -10,8 +10,6 @@
 namespace {
 
 void openScreen() {
-    platform.openWindow = [] { return true; };
-    platform.closeWindow = [] {};
     int driver = DETECT, mode = 0;
     initgraph(driver, mode, "");
     setgraphmode(mode);

@@ -16,8 +16,8 @@ namespace {
 void startRace(int mode) {
     setgraphmode(mode);
     setupRace();
-    postKey('s');  // both shields on
-    postKey('5');
+    postKey(plainKey('s'));  // both shields on
+    postKey(plainKey('5'));
 }
 
 bool allAlive() {
@@ -40,8 +40,8 @@ void RacePassesAllWormsAlive(benchmark::State& state) {
     int64_t restarts = 0;
     for (auto _ : state) {
         if (raceProgress.passes % 600 == 0) {  // every 20 steps a turn to the right
-            postKey('d');
-            postKey('6');
+            postKey(plainKey('d'));
+            postKey(plainKey('6'));
         }
         runRacePass();
         if (!allAlive()) {

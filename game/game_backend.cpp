@@ -1,9 +1,25 @@
+// The centre of the game's stages. The shell and the race run as they would
+// on the PC; this backend gives them the terminal for text and keys and the
+// race window for the graphics, and works out from one stage value what the
+// window shows and what a key typed in it does:
+//
+//   none --open--> startPause --pass 1--> racing <--p--> paused
+//                                            |
+//                                 passes end, winner shown
+//                                            v
+//                                        endPause --close--> none
+//
+// The start and end pauses (waitMillis) sleep until something happens; the
+// passes run at racePassesPerSecond, frame by frame (race_pacer); keys go to
+// the one key queue once the stage has had its say (race_stage_keys.h). The
+// replay viewer runs the same stages with a race that is watched: no key
+// reaches the race, the user holds it at any stage and may double its pace.
 #include "game/game_backend.h"
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 
+#include "game/clock.h"
 #include "game/input_wait.h"
 #include "game/race_overlay.h"
 #include "game/race_pacer.h"
@@ -18,58 +34,68 @@
 
 namespace {
 
-double nowMillis() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+struct GameStages {
+    RaceStage stage;          // where the current race is
+    RaceStage heldFrom;       // the stage a paused race goes back to
+    bool pauseCut;            // the user ended the current pause
+    double waitEnd;           // when the current pause ends (nowMillis)
+    int keysBeforeHold;       // keys queued as the race paused; later ones are dropped
+    bool watching;            // the race is watched (the replay viewer), not played
+    double pace;              // 1, or 2 while a watched race runs at double pace
+    RacePacer pacer;          // the race's frames
+};
+
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}};
+
+// What the window shows over the picture: a watched race shows none.
+void showOverlay(OverlayScene scene, double millisLeft = 0) {
+    showRaceOverlay(game.watching ? OverlayScene::none : scene, millisLeft);
 }
 
-// The window, if open, is served frame by frame while the race runs; in the
-// pauses the game sleeps until the terminal or the window has something.
-bool racePassesStarted = false;  // the current race has begun its passes
-bool inPause = false;            // a pause is running
-bool pauseCut = false;           // the user ended the current pause
-bool racePaused = false;         // the user paused the race: no pass runs
-int keysBeforeRacePause = 0;     // keys queued as the race paused; later ones are dropped
-RacePacer pacer;                 // the race's frames
-
-RaceStage raceStage() {
-    if (!racePassesStarted) return RaceStage::startPause;
-    if (inPause) return RaceStage::endPause;
-    return racePaused ? RaceStage::paused : RaceStage::racing;
-}
-
-// The user closed the window: the race ends as by Escape; a pause ends at once.
+// The user closed the window: the race ends as by Escape; a pause ends at
+// once. Watching, the watching ends.
 void onWindowClosedByUser() {
-    pauseCut = true;
-    racePaused = false;
+    if (game.watching) platform.exitProgram(0);
+    game.pauseCut = true;
+    if (game.stage == RaceStage::paused) game.stage = game.heldFrom;
     // In the pause after the passes there is no pass left to read the Escape.
-    if (!(inPause && racePassesStarted)) postEscapeFirst();
+    if (game.stage != RaceStage::endPause) postEscapeFirst();
+}
+
+void switchPace() {
+    const double before = game.pace;
+    game.pace = before == 1.0 ? 2.0 : 1.0;
+    setRacePacingRate(game.pacer, game.pace);
+    // What is left of a pause passes at the new pace too.
+    const double now = nowMillis();
+    if (game.waitEnd > now) game.waitEnd = now + (game.waitEnd - now) * before / game.pace;
 }
 
 void onWindowKey(const WindowKey& key) {
-    switch (windowKeyEffect(raceStage(), key)) {
-        case WindowKeyEffect::queue:
-            if (key.code.extended) {
-                postExtendedKey(key.code.code);
-            } else {
-                postKey(key.code.code);
-            }
-            break;
+    const WindowKeyEffect effect =
+        game.watching ? watchedKeyEffect(game.stage, key) : windowKeyEffect(game.stage, key);
+    switch (effect) {
+        case WindowKeyEffect::queue: postKey(key.code); break;
         case WindowKeyEffect::endRace:
-            pauseCut = true;
+            game.pauseCut = true;
             postEscapeFirst();
             break;
-        case WindowKeyEffect::endPause: pauseCut = true; break;
+        case WindowKeyEffect::endPause: game.pauseCut = true; break;
         case WindowKeyEffect::pause:
-            racePaused = true;
-            keysBeforeRacePause = queuedKeyCount();
+            game.heldFrom = game.stage;
+            game.stage = RaceStage::paused;
+            game.keysBeforeHold = queuedKeyCount();
             break;
-        case WindowKeyEffect::resume: racePaused = false; break;
+        case WindowKeyEffect::resume: game.stage = game.heldFrom; break;
         case WindowKeyEffect::escape:
-            racePaused = false;
-            postKey(keyEscape);
+            game.stage = game.heldFrom;
+            postKey(plainKey(keyEscape));
             break;
         case WindowKeyEffect::drop: break;
+        case WindowKeyEffect::leave:
+            platform.exitProgram(0);
+            break;
+        case WindowKeyEffect::switchPace: switchPace(); break;
     }
 }
 
@@ -77,19 +103,42 @@ void pumpWindow() {
     if (windowIsOpen() && !windowPumpEvents()) onWindowClosedByUser();
 }
 
-// Waits until `until` (in nowMillis time), taking keys from the terminal and
-// keeping the window drawn, with the start's overlay while the passes have
-// not begun; stops early once the user ends the pause.
-void waitUntil(double until, bool stopOnKey) {
+// A paused race: the window shows it, the game sleeps until the user goes on.
+// What the terminal gives meanwhile is dropped, but an Escape ends the race.
+void waitWhileHeld() {
+    showOverlay(OverlayScene::paused);
+    while (game.stage == RaceStage::paused) {
+        if (windowIsOpen()) windowPresent();
+        waitForInput(-1);
+        if (dropKeysAfter(game.keysBeforeHold)) {
+            game.stage = game.heldFrom;
+            postKey(plainKey(keyEscape));
+        }
+        pumpWindow();
+    }
+    showOverlay(OverlayScene::none);
+}
+
+// Waits until game.waitEnd, taking keys from the terminal and keeping the
+// window drawn, with the start's overlay while the passes have not begun;
+// stops early once the user ends the pause. A held pause keeps what is left.
+void waitForPauseEnd(bool stopOnKey) {
     for (;;) {
         pumpWindow();
-        const double left = until - nowMillis();
-        if (!racePassesStarted) showRaceOverlay(OverlayScene::start, left);
+        if (game.stage == RaceStage::paused) {
+            const double left = game.waitEnd - nowMillis();
+            waitWhileHeld();
+            game.waitEnd = nowMillis() + left;
+            continue;
+        }
+        const double left = game.waitEnd - nowMillis();
+        if (game.stage == RaceStage::startPause) showOverlay(OverlayScene::start, left);
         if (windowIsOpen()) windowPresent();
-        if (pauseCut || (stopOnKey && keyQueued()) || left <= 0) return;
+        if (game.pauseCut || (stopOnKey && keyQueued()) || left <= 0) return;
         // Wake for the pause's end, or the next second for the countdown.
         double slice = left;
-        if (!racePassesStarted) slice = std::min(slice, left - std::floor((left - 1) / 1000.0) * 1000.0);
+        if (game.stage == RaceStage::startPause)
+            slice = std::min(slice, left - std::floor((left - 1) / 1000.0) * 1000.0);
         waitForInput(int(std::ceil(slice)));
         if (stopOnKey && keyQueued()) return;
     }
@@ -98,7 +147,8 @@ void waitUntil(double until, bool stopOnKey) {
 void gameWaitForKey() {
     while (!keyQueued()) {
         if (windowIsOpen()) {
-            waitUntil(nowMillis() + windowFrameMillis(), true);
+            game.waitEnd = nowMillis() + windowFrameMillis();
+            waitForPauseEnd(true);
         } else {
             terminalReadKeys(-1);
         }
@@ -106,27 +156,12 @@ void gameWaitForKey() {
 }
 
 void gamePause(uint16_t millis) {
-    pauseCut = false;
-    inPause = true;
-    waitUntil(nowMillis() + millis, false);
-    inPause = false;
-    pauseCut = false;
-}
-
-// A paused race: the window shows it, the game sleeps until the user goes on.
-// What the terminal gives meanwhile is dropped, but an Escape ends the race.
-void waitWhileRacePaused() {
-    showRaceOverlay(OverlayScene::paused);
-    while (racePaused) {
-        if (windowIsOpen()) windowPresent();
-        waitForInput(-1);
-        if (dropKeysAfter(keysBeforeRacePause)) {
-            racePaused = false;
-            postKey(keyEscape);
-        }
-        pumpWindow();
-    }
-    showRaceOverlay(OverlayScene::none);
+    if (game.stage == RaceStage::racing) game.stage = RaceStage::endPause;
+    game.pauseCut = false;
+    game.waitEnd = nowMillis() + millis / game.pace;
+    waitForPauseEnd(false);
+    game.waitEnd = 0;
+    game.pauseCut = false;
 }
 
 uint64_t gameRandomSeed() {
@@ -137,22 +172,20 @@ uint64_t gameRandomSeed() {
 }
 
 bool gameOpenWindow() {
-    racePassesStarted = false;
-    racePaused = false;
-    showRaceOverlay(OverlayScene::none);
+    game.stage = RaceStage::startPause;
+    showOverlay(OverlayScene::none);
     return windowOpen();
 }
 
 void gameCloseWindow() {
-    racePassesStarted = false;
+    game.stage = RaceStage::none;
     // What the terminal already holds was typed during the race: take it in,
     // so the race drops it with the rest of its keys.
     for (int before = queuedKeyCount();; before = queuedKeyCount()) {
         terminalReadKeys(0);
         if (queuedKeyCount() == before) break;
     }
-    racePaused = false;
-    showRaceOverlay(OverlayScene::none);
+    showOverlay(OverlayScene::none);
     windowClose();
     dumpSurfaceForTests();
     saveRaceReplay(finishRaceRecording());
@@ -162,18 +195,18 @@ void gameCloseWindow() {
 // is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
     if (pass == 1) {
-        racePassesStarted = true;
-        showRaceOverlay(OverlayScene::none);
-        startRacePacing(pacer, nowMillis(), windowIsOpen() ? windowFrameMillis() : 1000.0 / 60.0);
+        game.stage = RaceStage::racing;
+        showOverlay(OverlayScene::none);
+        startRacePacing(game.pacer, nowMillis(), windowIsOpen() ? windowFrameMillis() : 1000.0 / 60.0, game.pace);
     }
     double wakeAt = 0;
-    if (!racePassEndsFrame(pacer, pass, nowMillis(), wakeAt)) return;
+    if (!racePassEndsFrame(game.pacer, pass, nowMillis(), wakeAt)) return;
     pumpWindow();
     terminalReadKeys(0);
-    if (racePaused) {
-        waitWhileRacePaused();
+    if (game.stage == RaceStage::paused) {
+        waitWhileHeld();
         wakeAt = nowMillis();
-        resumeRacePacing(pacer, wakeAt);
+        resumeRacePacing(game.pacer, wakeAt);
     }
     if (windowIsOpen()) windowPresent();
     while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
@@ -190,16 +223,18 @@ void gameBeginRacePass(uint32_t pass) {
 }  // namespace
 
 void useGameBackend() {
+    platform = nullBackend;
     platform.showText = terminalShowText;
     platform.ringBell = terminalBell;
     platform.waitForKey = gameWaitForKey;
     platform.keyRead = recordKeyRead;
     platform.pause = gamePause;
     platform.randomSeed = gameRandomSeed;
-    platform.scriptedRandom = nullptr;
     platform.openWindow = gameOpenWindow;
     platform.closeWindow = gameCloseWindow;
     platform.beginRacePass = gameBeginRacePass;
     platform.exitProgram = gameExit;
     windowSetKeyHandler(onWindowKey);
 }
+
+void watchInGameWindow() { game.watching = true; }

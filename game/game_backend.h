@@ -2,5 +2,11 @@
 // for the race, real time for pauses and the race's pace.
 #pragma once
 
-// Fills in the platform record for the game.
+// Called by main: fills in the platform record for the game.
 void useGameBackend();
+// Called by the replay viewer after useGameBackend: the races in the window
+// are watched, not played. No window key reaches the key queue and nothing is
+// drawn over the picture; p or Pause holds the race at any stage, f switches
+// between the game's pace and double it, Escape or closing the window end the
+// program (platform.exitProgram(0)); Enter or space end the end pause.
+void watchInGameWindow();

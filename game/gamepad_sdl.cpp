@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "game/clock.h"
 #include "game/gamepad_keys.h"
 
 namespace {
@@ -22,8 +23,6 @@ struct RaceGamepads {
 };
 
 RaceGamepads gamepads{};
-
-double nowMillis() { return double(SDL_GetTicks64()); }
 
 bool padControl(SDL_GameControllerButton button, PadControl& control) {
     switch (button) {

@@ -2,7 +2,6 @@
 #include "game/input_wait.h"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +10,7 @@
 #include "game/window.h"
 
 void waitForInput(int millis) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};  // the terminal reads standard input
+    pollfd fds[2] = {{terminalInputFd(), POLLIN, 0}, {-1, POLLIN, 0}};
     if (windowIsOpen()) {
         if (windowEventsWaiting()) return;
         fds[1].fd = windowEventFd();

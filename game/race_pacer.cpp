@@ -1,10 +1,15 @@
 #include "game/race_pacer.h"
 
-void startRacePacing(RacePacer& pacer, double now, double frameMillis) {
+void startRacePacing(RacePacer& pacer, double now, double frameMillis, double rate) {
     pacer.frameMillis = frameMillis;
-    pacer.passesPerFrame = racePassesPerSecond * frameMillis / 1000.0;
+    setRacePacingRate(pacer, rate);
     pacer.frameEndPass = pacer.passesPerFrame;
     pacer.nextFrameAt = now + frameMillis;
+}
+
+void setRacePacingRate(RacePacer& pacer, double rate) {
+    pacer.rate = rate;
+    pacer.passesPerFrame = rate * racePassesPerSecond * pacer.frameMillis / 1000.0;
 }
 
 bool racePassEndsFrame(RacePacer& pacer, uint32_t pass, double now, double& wakeAt) {

@@ -22,13 +22,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "game/clock.h"
 #include "game/terminal_keys.h"
 #include "platform/cp437.h"
 #include "platform/key_queue.h"
@@ -388,7 +389,7 @@ bool inputReady(int millis) {
 int readAndPostKeys() {
     std::string bytes;
     readAvailable(bytes);
-    std::vector<TerminalKey> keys;
+    std::vector<KeyStroke> keys;
     decodeTerminalBytes(decoder, bytes, keys);
     while (!decoder.pending.empty()) {
         if (inputReady(escapeMillis)) {
@@ -400,16 +401,13 @@ int readAndPostKeys() {
         }
     }
     int posted = 0;
-    for (const TerminalKey& key : keys) {
+    for (const KeyStroke& key : keys) {
         if (!key.extended && key.code == keyCtrlC) endAtOnce(SIGINT);
         if (!key.extended && key.code == keyCtrlZ) {
             if (!stopsIgnored) kill(0, SIGTSTP);  // the whole job stops, as when the terminal sends it
             continue;
         }
-        if (key.extended)
-            postExtendedKey(key.code);
-        else
-            postKey(key.code);
+        postKey(key);
         ++posted;
     }
     if (redrawAll) terminalShowText();
@@ -514,9 +512,12 @@ void terminalBell() {
 }
 
 void terminalReadKeys(int millis) {
-    if (!started) return;
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(std::max(millis, 0));
+    if (!started) {
+        // No terminal (the replay viewer): the wait is a sleep.
+        if (millis > 0) poll(nullptr, 0, millis);
+        return;
+    }
+    const double deadline = nowMillis() + std::max(millis, 0);
     for (;;) {
         if (!raw) {
             // Continued in the background, then brought to the foreground
@@ -528,18 +529,17 @@ void terminalReadKeys(int millis) {
         }
         if (redrawAll) terminalShowText();
         int timeout = -1;
-        if (millis >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
-            timeout = int(std::max<decltype(left)>(left, 0));
-        }
+        if (millis >= 0) timeout = int(std::ceil(std::max(deadline - nowMillis(), 0.0)));
         if (!raw) timeout = timeout < 0 ? foregroundCheckMillis : std::min(timeout, foregroundCheckMillis);
         pollfd fd{inFd, POLLIN, 0};
         const int ready = poll(&fd, 1, timeout);
         if (ready > 0 && readAndPostKeys() > 0) return;
         if (ready < 0 && errno != EINTR) return;
-        if (ready == 0 || (millis >= 0 && clock::now() >= deadline)) return;
+        if (ready == 0 || (millis >= 0 && nowMillis() >= deadline)) return;
     }
 }
+
+int terminalInputFd() { return started ? inFd : -1; }
 
 void terminalRestore() {
     SignalsBlocked blocked;

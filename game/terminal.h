@@ -22,8 +22,12 @@ void terminalBell();
 // Called while the game waits: waits up to `millis` (negative: no limit) for
 // bytes from the terminal, decodes them and posts the keys; returns once keys
 // were posted or the time is up. Ctrl+C ends the program at once, Ctrl+Z
-// suspends it (the screen is drawn anew on resume).
+// suspends it (the screen is drawn anew on resume). Without a terminal (not
+// started) it only sleeps for `millis`.
 void terminalReadKeys(int millis);
+// Called by the waits that watch several inputs at once: the descriptor the
+// terminal's bytes come from, or -1 while there is no terminal.
+int terminalInputFd();
 // Called on the way out, after the last terminalShowText: leaves the cursor on
 // the line below the text shown, resets colours, shows the cursor and restores
 // the terminal's modes. Safe to call more than once.

@@ -15,8 +15,8 @@ constexpr size_t longestSequence = 32;  // a longer unfinished CSI is garbage an
 // How far one step of decoding got.
 constexpr size_t incomplete = 0;  // more bytes are needed
 
-void addKey(std::vector<TerminalKey>& keys, uint8_t code) { keys.push_back({false, code}); }
-void addExtended(std::vector<TerminalKey>& keys, uint8_t scan) { keys.push_back({true, scan}); }
+void addKey(std::vector<KeyStroke>& keys, uint8_t code) { keys.push_back({false, code}); }
+void addExtended(std::vector<KeyStroke>& keys, uint8_t scan) { keys.push_back({true, scan}); }
 
 // The key of a final letter shared by CSI and SS3 (A B C D H F, P Q R S); 0 if none.
 uint8_t letterKey(char final) {
@@ -69,7 +69,7 @@ uint8_t keypadKey(char final) {
 }
 
 // ESC [ ... at s[0]; returns the bytes consumed.
-size_t decodeCsi(std::string_view s, std::vector<TerminalKey>& keys) {
+size_t decodeCsi(std::string_view s, std::vector<KeyStroke>& keys) {
     if (s.size() < 3) return incomplete;
     if (s[2] == '[') {  // Linux console: ESC [ [ A to ESC [ [ E are F1 to F5
         if (s.size() < 4) return incomplete;
@@ -93,7 +93,7 @@ size_t decodeCsi(std::string_view s, std::vector<TerminalKey>& keys) {
 }
 
 // ESC O ... at s[0]; returns the bytes consumed.
-size_t decodeSs3(std::string_view s, std::vector<TerminalKey>& keys) {
+size_t decodeSs3(std::string_view s, std::vector<KeyStroke>& keys) {
     size_t i = 2;
     while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;  // old modifier forms
     if (i == s.size()) return s.size() > longestSequence ? s.size() : incomplete;
@@ -108,7 +108,7 @@ size_t decodeSs3(std::string_view s, std::vector<TerminalKey>& keys) {
 }
 
 // A UTF-8 character at s[0] (its lead byte is 0x80 or above); returns the bytes consumed.
-size_t decodeUtf8(std::string_view s, std::vector<TerminalKey>& keys) {
+size_t decodeUtf8(std::string_view s, std::vector<KeyStroke>& keys) {
     const auto lead = uint8_t(s[0]);
     const size_t length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
     if (length == 0) return 1;  // a stray continuation byte or no UTF-8 at all
@@ -128,7 +128,7 @@ size_t decodeUtf8(std::string_view s, std::vector<TerminalKey>& keys) {
 }
 
 // One key or sequence at s[0]; returns the bytes consumed, or `incomplete`.
-size_t decodeOne(std::string_view s, std::vector<TerminalKey>& keys) {
+size_t decodeOne(std::string_view s, std::vector<KeyStroke>& keys) {
     const auto byte = uint8_t(s[0]);
     if (byte == esc) {
         if (s.size() < 2) return incomplete;
@@ -155,7 +155,7 @@ size_t decodeOne(std::string_view s, std::vector<TerminalKey>& keys) {
 
 }  // namespace
 
-void decodeTerminalBytes(TerminalKeyDecoder& decoder, const std::string& bytes, std::vector<TerminalKey>& keys) {
+void decodeTerminalBytes(TerminalKeyDecoder& decoder, const std::string& bytes, std::vector<KeyStroke>& keys) {
     decoder.pending += bytes;
     const std::string_view all = decoder.pending;
     size_t at = 0;
@@ -167,7 +167,7 @@ void decodeTerminalBytes(TerminalKeyDecoder& decoder, const std::string& bytes, 
     decoder.pending.erase(0, at);
 }
 
-void flushTerminalKeys(TerminalKeyDecoder& decoder, std::vector<TerminalKey>& keys) {
+void flushTerminalKeys(TerminalKeyDecoder& decoder, std::vector<KeyStroke>& keys) {
     if (decoder.pending.size() == 1 && uint8_t(decoder.pending[0]) == esc) addKey(keys, esc);
     decoder.pending.clear();
 }

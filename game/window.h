@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/terminal_keys.h"
+#include "platform/key_codes.h"
 
 // Opens the window (SDL); false if there is no display or video device. It
 // opens in full screen if the last window was left in full screen.
@@ -23,7 +23,7 @@ double windowFrameMillis();
 // A key typed in the window.
 struct WindowKey {
     bool pauseKey;     // the Pause key, which has no code of its own
-    TerminalKey code;  // otherwise the key's code, as the terminal would give it
+    KeyStroke code;  // otherwise the key's code, as the terminal would give it
     bool repeat;       // the key is held down and comes again
 };
 using WindowKeyHandler = void (*)(const WindowKey& key);
@@ -42,8 +42,3 @@ bool windowEventsWaiting();
 // Milliseconds until the window wants a pump and a present although no event
 // came (a note in its title runs out), or -1 if it never does.
 int windowMillisToNextChange();
-
-// Set by the replay viewer: every key pressed in the window (SDL's keycode,
-// repeats left out) goes to this function and none to the key queue, so that
-// the race reads only the replay's keys. Full screen still switches.
-extern void (*windowKeyWatcher)(int32_t keycode);

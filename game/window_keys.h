@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "game/terminal_keys.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 
@@ -34,7 +33,7 @@ struct WindowKeyReader {
 // A key press or its repeat, with SDL's keycode and modifiers: appends the
 // keys it gives and returns what it asks of the window.
 inline WindowAction readWindowKeyPress(WindowKeyReader& reader, int32_t keycode, uint16_t modifiers,
-                               std::vector<TerminalKey>& keys) {
+                               std::vector<KeyStroke>& keys) {
     reader.keypadText = 0;
     const auto plain = [&](uint8_t code) { keys.push_back({false, code}); };
     const auto extended = [&](uint8_t code) { keys.push_back({true, code}); };
@@ -81,7 +80,7 @@ inline WindowAction readWindowKeyPress(WindowKeyReader& reader, int32_t keycode,
 // dropped, and so are malformed bytes. The code page's glyphs for control
 // codes (a German keyboard's AltGr+Z types "←", which is 27) are not typed as
 // those controls, as in the terminal.
-inline void readWindowText(WindowKeyReader& reader, std::string_view utf8, std::vector<TerminalKey>& keys) {
+inline void readWindowText(WindowKeyReader& reader, std::string_view utf8, std::vector<KeyStroke>& keys) {
     const char keypadText = reader.keypadText;
     reader.keypadText = 0;
     if (keypadText != 0 && utf8.size() == 1 && utf8[0] == keypadText) return;

@@ -20,11 +20,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/clock.h"
 #include "game/display_lost.h"
 #include "game/gamepad.h"
 #include "game/race_overlay.h"
@@ -33,15 +35,13 @@
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
 
-void (*windowKeyWatcher)(int32_t keycode) = nullptr;
-
 namespace {
 
 constexpr const char* windowTitle = "Quirlzug 360\xC2\xB0";  // UTF-8 degree sign
 constexpr int decorationWidth = 32;   // kept free of the desktop's width for the frame
 constexpr int decorationHeight = 64;  // and of its height, for the title bar
-constexpr uint64_t titleNoteMillis = 5000;  // how long a note stays in the title
-constexpr uint64_t settleMillis = 250;      // after an event, one more look: SDL finishes focus changes late
+constexpr double titleNoteMillis = 5000;  // how long a note stays in the title
+constexpr double settleMillis = 250;      // after an event, one more look: SDL finishes focus changes late
 
 struct RaceWindow {
     bool videoStarted;                             // SDL's video subsystem is initialised
@@ -59,8 +59,8 @@ struct RaceWindow {
     bool ownFullScreen;                            // the window covers the display itself, without a window manager
     SDL_Rect windowed;                             // the window's place before it covered the display itself
     int eventFd;                                   // the X connection, readable when events come; -1 if none
-    uint64_t titleNoteUntil;                       // SDL ticks when the note in the title runs out; 0 for none
-    uint64_t settleUntil;                          // SDL ticks of the look after the last event; 0 for none
+    double titleNoteUntil;                         // when the note in the title runs out (nowMillis); 0 for none
+    double settleUntil;                            // when to look again after the last event; 0 for none
 };
 
 RaceWindow race{};
@@ -202,7 +202,7 @@ void setTitle(const std::string& note) {
                         reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
         XFlush(display);
     }
-    race.titleNoteUntil = note.empty() ? 0 : SDL_GetTicks64() + titleNoteMillis;
+    race.titleNoteUntil = note.empty() ? 0 : nowMillis() + titleNoteMillis;
 }
 
 void takeScreenshot() {
@@ -211,23 +211,20 @@ void takeScreenshot() {
 }
 
 void passOn(const WindowKey& key) {
-    if (windowKeyWatcher != nullptr) return;  // the replay viewer: only the replay's keys reach the race
     if (race.keyHandler != nullptr) {
         race.keyHandler(key);
     } else if (key.pauseKey) {
         // nothing to pause
-    } else if (key.code.extended) {
-        postExtendedKey(key.code.code);
     } else {
-        postKey(key.code.code);
+        postKey(key.code);
     }
 }
 
 // A game controller's key, handled as the same key typed in the window.
-void passOnPadKey(uint8_t code) { passOn(WindowKey{false, TerminalKey{false, code}, false}); }
+void passOnPadKey(uint8_t code) { passOn(WindowKey{false, KeyStroke{false, code}, false}); }
 
-void passOn(const std::vector<TerminalKey>& keys) {
-    for (const TerminalKey& key : keys) passOn(WindowKey{false, key, race.pressRepeats});
+void passOn(const std::vector<KeyStroke>& keys) {
+    for (const KeyStroke& key : keys) passOn(WindowKey{false, key, race.pressRepeats});
 }
 
 void onWindowEvent(const SDL_WindowEvent& event) {
@@ -343,9 +340,9 @@ void windowPresent() {
 
 bool windowPumpEvents() {
     if (race.window == nullptr) return true;
-    std::vector<TerminalKey> keys;
+    std::vector<KeyStroke> keys;
     SDL_Event event;
-    const uint64_t now = SDL_GetTicks64();
+    const double now = nowMillis();
     if (race.titleNoteUntil != 0 && now >= race.titleNoteUntil) setTitle("");
     if (race.settleUntil != 0 && now >= race.settleUntil) race.settleUntil = 0;
     while (SDL_PollEvent(&event) != 0) {
@@ -370,8 +367,6 @@ bool windowPumpEvents() {
                     if (event.key.repeat == 0) toggleFullScreen();
                 } else if (action == WindowAction::screenshot) {
                     if (event.key.repeat == 0) takeScreenshot();
-                } else if (windowKeyWatcher != nullptr) {
-                    if (event.key.repeat == 0) windowKeyWatcher(event.key.keysym.sym);
                 } else if (action == WindowAction::pause) {
                     passOn(WindowKey{true, {}, race.pressRepeats});
                 } else {
@@ -414,9 +409,8 @@ bool windowEventsWaiting() {
 
 int windowMillisToNextChange() {
     if (race.window == nullptr) return -1;
-    const uint64_t now = SDL_GetTicks64();
-    int64_t next = -1;
-    for (const uint64_t at : {race.titleNoteUntil, race.settleUntil})
-        if (at != 0) next = next < 0 ? int64_t(at) : std::min(next, int64_t(at));
-    return next < 0 ? -1 : int(std::max<int64_t>(next - int64_t(now), 0));
+    double next = -1;
+    for (const double at : {race.titleNoteUntil, race.settleUntil})
+        if (at != 0) next = next < 0 ? at : std::min(next, at);
+    return next < 0 ? -1 : int(std::ceil(std::max(next - nowMillis(), 0.0)));
 }

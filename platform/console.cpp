@@ -36,7 +36,7 @@ uint8_t readKey() {
         platform.waitForKey();
     }
     const uint8_t key = takeKey();
-    if (platform.keyRead != nullptr) platform.keyRead(key);
+    platform.keyRead(key);
     return key;
 }
 

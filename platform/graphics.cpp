@@ -132,7 +132,7 @@ void graphicsNotInitialized() {
 
 void initgraph(int& driver, int& mode, const char*) {
     mode = VGAHI;
-    surface.open = platform.openWindow == nullptr || platform.openWindow();
+    surface.open = platform.openWindow();
     driver = surface.open ? VGA : -1;  // negative: no graphics
     drawing.strokeFontTried = false;
     if (surface.open) resetDrawing();
@@ -145,7 +145,7 @@ void setgraphmode(int) {
 
 void closegraph() {
     requireOpen();
-    if (platform.closeWindow != nullptr) platform.closeWindow();
+    platform.closeWindow();
     surface.open = false;
 }
 

@@ -61,7 +61,7 @@ bool readCode(std::string_view text, size_t& i, uint8_t& code, bool& lead, std::
 
 }  // namespace
 
-bool readNotatedKey(std::string_view text, size_t& i, NotatedKey& key, std::string& why) {
+bool readNotatedKey(std::string_view text, size_t& i, KeyStroke& key, std::string& why) {
     bool lead = false;
     if (!readCode(text, i, key.code, lead, why)) return false;
     key.extended = lead;

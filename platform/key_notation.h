@@ -10,15 +10,12 @@
 #include <string>
 #include <string_view>
 
-struct NotatedKey {
-    bool extended;  // an extended key: 0, then `code` as its second code
-    uint8_t code;   // the character (code page 437) or the second code
-};
+#include "platform/key_codes.h"
 
 // Reads the key written at text[i] and moves `i` past it; false with `why`
 // set if the text there is not a key. Called by the key script's and the
 // replay file's readers for every key of a line.
-bool readNotatedKey(std::string_view text, size_t& i, NotatedKey& key, std::string& why);
+bool readNotatedKey(std::string_view text, size_t& i, KeyStroke& key, std::string& why);
 
 // Text for a message: what is not printable ASCII as \xHH, so that no byte of
 // a strange file reaches the terminal.

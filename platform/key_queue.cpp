@@ -18,8 +18,7 @@ void post(uint16_t key) {
 
 }  // namespace
 
-void postKey(uint8_t code) { post(code); }
-void postExtendedKey(uint8_t scanCode) { post(uint16_t(256 + scanCode)); }
+void postKey(KeyStroke key) { post(key.extended ? uint16_t(256 + key.code) : key.code); }
 void postEscapeFirst() { keys.push_front(keyEscape); }
 
 bool keyQueued() { return scanCodePending || !keys.empty(); }

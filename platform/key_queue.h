@@ -7,10 +7,9 @@
 
 #include "platform/key_codes.h"
 
-// A typed character or control code (keyEnter, keyEscape, ...).
-void postKey(uint8_t code);
-// An extended key (arrow, function key): read back as 0, then `scanCode`.
-void postExtendedKey(uint8_t scanCode);
+// Queues a keystroke: a character or control code is read back as itself, an
+// extended key (arrow, function key) as 0, then its scan code.
+void postKey(KeyStroke key);
 // Puts an Escape in front of every key already queued.
 void postEscapeFirst();
 

@@ -164,7 +164,7 @@ bool readName(std::string_view text, std::string& name, std::string& why) {
             why = "\\0 stands for an extended key and has no place in a name";
             return false;
         }
-        NotatedKey key{};
+        KeyStroke key{};
         if (!readNotatedKey(text, i, key, why)) return false;
         name += char(key.code);
     }
@@ -282,7 +282,7 @@ struct Reader {
             return true;
         };
         for (size_t i = 0; i < keys.size();) {
-            NotatedKey key{};
+            KeyStroke key{};
             if (!readNotatedKey(keys, i, key, why)) return fail(why);
             if (key.extended && !add(keyExtended)) return false;
             if (!add(key.code)) return false;

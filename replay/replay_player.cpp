@@ -33,7 +33,7 @@ uint64_t replaySeed() { return play.replay->seed; }
 
 void postReplayKeys(uint32_t pass) {
     const auto& keys = play.replay->keys;
-    while (play.nextKey < keys.size() && keys[play.nextKey].pass <= pass) postKey(keys[play.nextKey++].code);
+    while (play.nextKey < keys.size() && keys[play.nextKey].pass <= pass) postKey(plainKey(keys[play.nextKey++].code));
 }
 
 bool replayEndedAsRecorded(std::string& why) {

@@ -8,11 +8,11 @@ namespace {
 
 // Typed characters and escapes to keys; "\0" and the character or escape
 // after it are one extended key. False with `error` set if malformed.
-bool parseKeys(const std::string& text, std::vector<ScriptKey>& keys, std::string& error) {
+bool parseKeys(const std::string& text, std::vector<KeyStroke>& keys, std::string& error) {
     for (size_t i = 0; i < text.size();) {
-        NotatedKey key{};
+        KeyStroke key{};
         if (!readNotatedKey(text, i, key, error)) return false;
-        keys.push_back({key.extended, key.code});
+        keys.push_back(key);
     }
     return true;
 }

@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-struct ScriptKey {
-    bool extended;  // an extended key: read back as 0, then `code`
-    uint8_t code;   // the code page 437 code, or the extended key's second code
-};
+#include "platform/key_codes.h"
 
 struct ScriptLine {
     int lineNumber;              // in the file, from 1
     bool beforePass;             // an "@P" line
     uint32_t pass;               // P of an "@P" line
-    std::vector<ScriptKey> keys;  // in the order typed
+    std::vector<KeyStroke> keys;  // in the order typed
 };
 
 struct KeyScript {

@@ -53,11 +53,7 @@ void showProgress(uint32_t pass) {
     std::fflush(stderr);
 }
 
-void replayShowText() {}
-void replayRingBell() {}
-void replayPause(uint16_t) {}
 uint64_t replayRandomSeed() { return replaySeed(); }
-bool replayOpenWindow() { return true; }
 
 // The race never waits for a key in its passes.
 void replayWaitForKey() { badReplay("the race waited for a key"); }
@@ -91,8 +87,6 @@ void replayCloseWindow() {
     }
 }
 
-[[noreturn]] void replayExit(int status) { std::exit(status); }
-
 }  // namespace
 
 void runSimReplay(const SimReplayOptions& options) {
@@ -113,17 +107,11 @@ void runSimReplay(const SimReplayOptions& options) {
         run.progressShown = isatty(2) != 0;
         run.progressShownAt = -1;
     }
-    platform.showText = replayShowText;
-    platform.ringBell = replayRingBell;
+    platform = nullBackend;
     platform.waitForKey = replayWaitForKey;
-    platform.keyRead = nullptr;
-    platform.pause = replayPause;
     platform.randomSeed = replayRandomSeed;
-    platform.scriptedRandom = nullptr;
-    platform.openWindow = replayOpenWindow;
     platform.closeWindow = replayCloseWindow;
     platform.beginRacePass = replayBeginRacePass;
-    platform.exitProgram = replayExit;
     startReplay(run.replay);
     runRace();
     std::fflush(stdout);

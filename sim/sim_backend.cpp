@@ -39,16 +39,8 @@ bool raceOpen = false;
 }
 
 void type(const ScriptLine& line) {
-    for (const ScriptKey& key : line.keys) {
-        if (key.extended)
-            postExtendedKey(key.code);
-        else
-            postKey(key.code);
-    }
+    for (const KeyStroke& key : line.keys) postKey(key);
 }
-
-void simShowText() {}
-void simRingBell() {}
 
 void simWaitForKey() {
     appendScreenSnapshot(screens, colours);
@@ -58,8 +50,6 @@ void simWaitForKey() {
     ++sim.keys.next;
     type(line);
 }
-
-void simPause(uint16_t) {}
 
 uint64_t simRandomSeed() {
     if (sim.recordReplays) startRaceRecording(sim.seed);
@@ -102,22 +92,18 @@ void simBeginRacePass(uint32_t pass) {
     }
 }
 
-[[noreturn]] void simExit(int status) { stop(status); }
-
 }  // namespace
 
 void useSimBackend(SimOptions options) {
     sim = std::move(options);
     unlimitKeyQueue();
-    platform.showText = simShowText;
-    platform.ringBell = simRingBell;
+    platform = nullBackend;
     platform.waitForKey = simWaitForKey;
-    platform.keyRead = sim.recordReplays ? recordKeyRead : nullptr;
-    platform.pause = simPause;
+    if (sim.recordReplays) platform.keyRead = recordKeyRead;
     platform.randomSeed = simRandomSeed;
-    platform.scriptedRandom = sim.scriptedRandom ? simScriptedRandom : nullptr;
+    if (sim.scriptedRandom) platform.scriptedRandom = simScriptedRandom;
     platform.openWindow = simOpenWindow;
     platform.closeWindow = simCloseWindow;
     platform.beginRacePass = simBeginRacePass;
-    platform.exitProgram = simExit;
+    platform.exitProgram = stop;
 }

@@ -64,10 +64,7 @@ class FontTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = platform;
-        platform = PlatformBackend{};
-        platform.showText = [] {};
-        platform.openWindow = [] { return true; };
-        platform.closeWindow = [] {};
+        platform = nullBackend;
         setStrokeFontPath(nullptr);
         open();
     }

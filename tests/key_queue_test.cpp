@@ -23,14 +23,14 @@ protected:
 };
 
 TEST_F(KeyQueue, KeepsOrderAndSplitsExtendedKeys) {
-    postKey('a');
-    postExtendedKey(72);
-    postKey(27);
+    postKey(plainKey('a'));
+    postKey(extendedKey(72));
+    postKey(plainKey(27));
     EXPECT_EQ(drain(), (std::vector<int>{'a', 0, 72, 27}));
 }
 
 TEST_F(KeyQueue, ScanCodeStillWaitsAfterTheLeadCode) {
-    postExtendedKey(59);
+    postKey(extendedKey(59));
     EXPECT_EQ(takeKey(), 0);
     EXPECT_TRUE(keyQueued());
     dropPendingScanCode();
@@ -39,34 +39,34 @@ TEST_F(KeyQueue, ScanCodeStillWaitsAfterTheLeadCode) {
 
 TEST_F(KeyQueue, CapsAtFifteenKeystrokesOnlyWhileCapped) {
     capKeyQueue(true);
-    for (int i = 0; i < 20; ++i) postExtendedKey(uint8_t(i));
+    for (int i = 0; i < 20; ++i) postKey(extendedKey(uint8_t(i)));
     capKeyQueue(false);
-    postKey('x');  // after the pause nothing is dropped
+    postKey(plainKey('x'));  // after the pause nothing is dropped
     const std::vector<int> codes = drain();
     ASSERT_EQ(codes.size(), 2u * keyBufferSize + 1);
     EXPECT_EQ(codes[2 * keyBufferSize - 1], keyBufferSize - 1);
     EXPECT_EQ(codes.back(), 'x');
 
-    for (int i = 0; i < 500; ++i) postKey('p');  // pasted text arrives whole
+    for (int i = 0; i < 500; ++i) postKey(plainKey('p'));  // pasted text arrives whole
     EXPECT_EQ(drain().size(), 500u);
 }
 
 TEST_F(KeyQueue, CountsWaitingKeystrokesAndForgetsThemAll) {
-    postKey('a');
-    postExtendedKey(72);
+    postKey(plainKey('a'));
+    postKey(extendedKey(72));
     EXPECT_EQ(queuedKeyCount(), 2);
     EXPECT_EQ(takeKey(), 'a');
     EXPECT_EQ(takeKey(), 0);
     EXPECT_EQ(queuedKeyCount(), 0);  // the second code is part of a keystroke already taken
     EXPECT_TRUE(keyQueued());
-    postKey('b');
+    postKey(plainKey('b'));
     clearKeyQueue();
     EXPECT_FALSE(keyQueued());
     EXPECT_EQ(queuedKeyCount(), 0);
 }
 
 TEST_F(KeyQueue, EscapeFirstGoesAheadOfQueuedKeys) {
-    postKey('1');
+    postKey(plainKey('1'));
     postEscapeFirst();
     EXPECT_EQ(drain(), (std::vector<int>{27, '1'}));
 }
@@ -74,16 +74,16 @@ TEST_F(KeyQueue, EscapeFirstGoesAheadOfQueuedKeys) {
 // A paused race forgets what was typed meanwhile and notes an Escape among
 // it; the scan code 27 of an extended key is no Escape.
 TEST_F(KeyQueue, DropsTheKeysAfterACountAndNotesAnEscape) {
-    postKey('a');
-    postExtendedKey(27);
+    postKey(plainKey('a'));
+    postKey(extendedKey(27));
     const int before = queuedKeyCount();
     EXPECT_EQ(before, 2);
-    postKey('b');
-    postExtendedKey(27);
+    postKey(plainKey('b'));
+    postKey(extendedKey(27));
     EXPECT_FALSE(dropKeysAfter(before));
-    postKey('c');
-    postKey(keyEscape);
-    postKey('d');
+    postKey(plainKey('c'));
+    postKey(plainKey(keyEscape));
+    postKey(plainKey('d'));
     EXPECT_TRUE(dropKeysAfter(before));
     EXPECT_FALSE(dropKeysAfter(before));
     EXPECT_EQ(drain(), (std::vector<int>{'a', 0, 27}));

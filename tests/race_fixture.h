@@ -64,9 +64,7 @@ class RaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = platform;
-        platform.openWindow = [] { return true; };
-        platform.closeWindow = [] {};
-        platform.showText = [] {};
+        platform = nullBackend;
         platform.exitProgram = [](int) { std::abort(); };
         setDefaultSettings();
         resetWorms();

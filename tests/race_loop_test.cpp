@@ -35,8 +35,8 @@ void recordPause(uint16_t millis) {
 }
 
 void beginRacePass(uint32_t pass) {
-    if (auto key = keyAtPass.find(pass); key != keyAtPass.end()) postKey(key->second);
-    if (pass == passGuard) postKey(keyEscape);
+    if (auto key = keyAtPass.find(pass); key != keyAtPass.end()) postKey(plainKey(key->second));
+    if (pass == passGuard) postKey(plainKey(keyEscape));
 }
 
 class RaceLoop : public RaceTest {
@@ -44,10 +44,8 @@ protected:
     void SetUp() override {
         RaceTest::SetUp();
         useScriptedRandom();
-        platform.ringBell = [] {};
         platform.waitForKey = [] { std::abort(); };
         platform.pause = recordPause;
-        platform.randomSeed = [] { return uint64_t(1); };
         platform.closeWindow = [] { snapshot(closingScreen); };
         platform.beginRacePass = beginRacePass;
         pauses.clear();
@@ -262,8 +260,8 @@ TEST_F(RaceLoop, KeysTypedInTheStartPauseArriveOnePerPass) {
     platform.pause = [](uint16_t millis) {
         recordPause(millis);
         if (millis == 10000) {
-            postKey('y');
-            postKey(keyEscape);
+            postKey(plainKey('y'));
+            postKey(plainKey(keyEscape));
         }
     };
     runRace();
@@ -280,12 +278,12 @@ TEST_F(RaceLoop, KeysStillQueuedWhenTheScreenClosesAreDropped) {
     platform.pause = [](uint16_t millis) {
         recordPause(millis);
         if (millis == 20000) {
-            postKey('2');
-            postExtendedKey(72);
+            postKey(plainKey('2'));
+            postKey(extendedKey(72));
         }
     };
     platform.beginRacePass = [](uint32_t pass) {
-        if (pass == 219) postExtendedKey(80);
+        if (pass == 219) postKey(extendedKey(80));
     };
     runRace();
     EXPECT_EQ(raceProgress.passes, 219u);
@@ -297,9 +295,9 @@ TEST_F(RaceLoop, KeysStillQueuedWhenTheScreenClosesAreDropped) {
     platform.pause = recordPause;
     platform.beginRacePass = [](uint32_t pass) {
         if (pass != 2) return;
-        postKey(keyEscape);
-        postKey(keyEscape);
-        postKey('1');
+        postKey(plainKey(keyEscape));
+        postKey(plainKey(keyEscape));
+        postKey(plainKey('1'));
     };
     runRace();
     EXPECT_TRUE(raceProgress.endedByEscape);

@@ -15,9 +15,9 @@ struct PacedRun {
     int frames = 0;
     RacePacer pacer{};
 
-    explicit PacedRun(double frameMillis) {
+    explicit PacedRun(double frameMillis, double rate = 1.0) {
         pass = 1;
-        startRacePacing(pacer, now, frameMillis);
+        startRacePacing(pacer, now, frameMillis, rate);
     }
     // Runs passes until the clock reaches `until`; returns the passes run.
     uint32_t runUntil(double until, uint32_t stallPass = 0, double stallMillis = 0) {
@@ -82,6 +82,37 @@ TEST(RacePacer, APauseIsNotMadeUp) {
     ++run.pass;
     const uint32_t after = run.runUntil(run.now + 1000.0);
     EXPECT_NEAR(double(after), racePassesPerSecond, racePassesPerSecond * frame / 1000.0 + 1);
+}
+
+// The replay viewer's double pace is the pacer's rate: twice the passes in
+// the same frames, and a stall (the viewer stopped for five seconds) shows
+// at most one frame's passes at once, as in the game, not those five seconds.
+TEST(RacePacer, DoublePaceRunsTwiceThePassesAndAStallDoesNotCatchUp) {
+    const double frame = 1000.0 / 60.0;
+    PacedRun run(frame, 2.0);
+    const uint32_t passes = run.runUntil(run.now + 1000.0);
+    EXPECT_NEAR(double(passes), 2 * racePassesPerSecond, 2 * racePassesPerSecond * frame / 1000.0 + 1);
+    const uint32_t stallPass = run.pass + 10;
+    const double stallEnd = run.now + 5000.0;
+    const uint32_t before = run.pass;
+    run.runUntil(stallEnd + 1.0, stallPass, 5000.0);
+    EXPECT_LE(double(run.pass - before), 10 + 3 * 2 * racePassesPerSecond * frame / 1000.0);
+    const uint32_t after = run.runUntil(run.now + 1000.0);
+    EXPECT_NEAR(double(after), 2 * racePassesPerSecond, 2 * racePassesPerSecond * frame / 1000.0 + 1);
+}
+
+// Switching the pace in the middle of a race: from the next frame on the
+// passes come at the new rate, and none are made up or lost at the switch.
+TEST(RacePacer, TheRateSwitchesFromTheNextFrame) {
+    const double frame = 1000.0 / 60.0;
+    PacedRun run(frame);
+    run.runUntil(run.now + 1000.0);
+    setRacePacingRate(run.pacer, 2.0);
+    const uint32_t doubled = run.runUntil(run.now + 1000.0);
+    EXPECT_NEAR(double(doubled), 2 * racePassesPerSecond, 2 * racePassesPerSecond * frame / 1000.0 + 1);
+    setRacePacingRate(run.pacer, 1.0);
+    const uint32_t normal = run.runUntil(run.now + 1000.0);
+    EXPECT_NEAR(double(normal), racePassesPerSecond, 2 * racePassesPerSecond * frame / 1000.0 + 1);
 }
 
 }  // namespace

@@ -69,4 +69,36 @@ INSTANTIATE_TEST_SUITE_P(Stages, RaceStageKeysTest, testing::Values(
     StageKeyCase{"EndPauseKeyDropped", S::endPause, pauseKey, E::drop}),
     caseName);
 
+// A watched race (the replay viewer): no key reaches the race at any stage.
+class WatchedStageKeysTest : public testing::TestWithParam<StageKeyCase> {};
+
+TEST_P(WatchedStageKeysTest, Effect) {
+    EXPECT_EQ(int(watchedKeyEffect(GetParam().stage, GetParam().key)), int(GetParam().effect));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, WatchedStageKeysTest, testing::Values(
+    StageKeyCase{"StartSteeringKeyDropped", S::startPause, plain('s'), E::drop},
+    StageKeyCase{"RacingSteeringKeyDropped", S::racing, plain('a'), E::drop},
+    StageKeyCase{"RacingExtendedKeyDropped", S::racing, extended(72), E::drop},
+    StageKeyCase{"EndMenuKeyDropped", S::endPause, plain('1'), E::drop},
+    // Escape leaves at every stage, also while held.
+    StageKeyCase{"StartEscapeLeaves", S::startPause, plain(keyEscape), E::leave},
+    StageKeyCase{"RacingEscapeLeaves", S::racing, plain(keyEscape), E::leave},
+    StageKeyCase{"PausedEscapeLeaves", S::paused, plain(keyEscape), E::leave},
+    StageKeyCase{"EndEscapeLeaves", S::endPause, plain(keyEscape), E::leave},
+    // The pause keys hold the race in its pauses too; held down they act once.
+    StageKeyCase{"StartPHolds", S::startPause, plain('p'), E::pause},
+    StageKeyCase{"RacingPauseKeyHolds", S::racing, pauseKey, E::pause},
+    StageKeyCase{"EndPHolds", S::endPause, plain('p'), E::pause},
+    StageKeyCase{"PausedPGoesOn", S::paused, plain('p'), E::resume},
+    StageKeyCase{"RacingHeldPDropped", S::racing, held(plain('p')), E::drop},
+    StageKeyCase{"RacingFSwitchesThePace", S::racing, plain('f'), E::switchPace},
+    StageKeyCase{"StartFSwitchesThePace", S::startPause, plain('f'), E::switchPace},
+    StageKeyCase{"RacingHeldFDropped", S::racing, held(plain('f')), E::drop},
+    StageKeyCase{"RacingExtendedFDropped", S::racing, extended('f'), E::drop},
+    StageKeyCase{"EndEnterEndsThePause", S::endPause, plain(keyEnter), E::endPause},
+    StageKeyCase{"EndSpaceEndsThePause", S::endPause, plain(keySpace), E::endPause},
+    StageKeyCase{"RacingSpaceDropped", S::racing, plain(keySpace), E::drop}),
+    caseName);
+
 }  // namespace

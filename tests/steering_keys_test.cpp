@@ -64,7 +64,7 @@ TEST_P(KeyTable, ActsOnItsOwnWormOnly) {
     const KeyCase& c = GetParam();
     const WormIndex other = c.worm == 1 ? 2 : 1;
     set(c.worm, c.before);
-    postKey(c.key);
+    postKey(plainKey(c.key));
     readSteeringKeys();
     expectState(c.worm, c.after);
     expectState(other, untouched);
@@ -105,7 +105,7 @@ TEST_F(SteeringKeys, NoKeyWaitingChangesNothing) {
 TEST_F(SteeringKeys, AnyKeyRecomputesAllFourDirections) {
     scrambleDirections();
     worms[3].crashed = true;
-    postKey('A');
+    postKey(plainKey('A'));
     readSteeringKeys();
     for (WormIndex i = 1; i <= wormCount; ++i) EXPECT_TRUE(directionRecomputed(i)) << "worm " << i;
     EXPECT_EQ(worms[3].dirX.toDouble(), 1.0);
@@ -114,7 +114,7 @@ TEST_F(SteeringKeys, AnyKeyRecomputesAllFourDirections) {
 TEST_F(SteeringKeys, TurnAppliesTheTurnStepAndTheNewDirection) {
     gameSettings.turnStep = 255;
     set(1, {0, 10, false});
-    postKey('a');
+    postKey(plainKey('a'));
     readSteeringKeys();
     EXPECT_EQ(worms[1].heading, 105);
     EXPECT_EQ(worms[1].dirX.toDouble(), 1.0);
@@ -122,8 +122,8 @@ TEST_F(SteeringKeys, TurnAppliesTheTurnStepAndTheNewDirection) {
 }
 
 TEST_F(SteeringKeys, ShieldKeyTogglesAcrossPasses) {
-    postKey('s');
-    postKey('s');
+    postKey(plainKey('s'));
+    postKey(plainKey('s'));
     readSteeringKeys();
     EXPECT_TRUE(worms[1].shieldOn);
     EXPECT_EQ(lastKey, ' ');
@@ -134,14 +134,14 @@ TEST_F(SteeringKeys, ShieldKeyTogglesAcrossPasses) {
 
 TEST_F(SteeringKeys, KeysActOnCrashedWormsToo) {
     worms[2].crashed = true;
-    postKey('6');
+    postKey(plainKey('6'));
     readSteeringKeys();
     EXPECT_EQ(worms[2].heading, 130);
 }
 
 TEST_F(SteeringKeys, TakesOneKeyPerPassInTypedOrder) {
-    postKey('d');
-    postKey('6');
+    postKey(plainKey('d'));
+    postKey(plainKey('6'));
     readSteeringKeys();
     EXPECT_EQ(worms[1].heading, 130);
     EXPECT_EQ(worms[2].heading, 100);
@@ -153,7 +153,7 @@ TEST_F(SteeringKeys, TakesOneKeyPerPassInTypedOrder) {
 }
 
 TEST_F(SteeringKeys, ExtendedKeyTakesTwoPassesOneCodeEach) {
-    postExtendedKey('4');  // a scan code that happens to be player 2's left key
+    postKey(extendedKey('4'));  // a scan code that happens to be player 2's left key
     readSteeringKeys();
     EXPECT_EQ(lastKey, 0);
     EXPECT_EQ(worms[2].heading, 100);

@@ -9,26 +9,26 @@
 
 namespace {
 
-TerminalKey key(uint8_t code) { return {false, code}; }
-TerminalKey ext(uint8_t scan) { return {true, scan}; }
+KeyStroke key(uint8_t code) { return {false, code}; }
+KeyStroke ext(uint8_t scan) { return {true, scan}; }
 
 struct DecodeCase {
     const char* name;
     std::string bytes;
-    std::vector<TerminalKey> keys;  // after the bytes and a timeout
+    std::vector<KeyStroke> keys;  // after the bytes and a timeout
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
-std::string describe(const std::vector<TerminalKey>& keys) {
+std::string describe(const std::vector<KeyStroke>& keys) {
     std::string out;
-    for (const TerminalKey& k : keys) out += (k.extended ? "ext " : "") + std::to_string(k.code) + " ";
+    for (const KeyStroke& k : keys) out += (k.extended ? "ext " : "") + std::to_string(k.code) + " ";
     return out;
 }
 
-std::vector<TerminalKey> decodeInPieces(const std::string& bytes, size_t pieceSize) {
+std::vector<KeyStroke> decodeInPieces(const std::string& bytes, size_t pieceSize) {
     TerminalKeyDecoder decoder;
-    std::vector<TerminalKey> keys;
+    std::vector<KeyStroke> keys;
     for (size_t at = 0; at < bytes.size(); at += pieceSize) decodeTerminalBytes(decoder, bytes.substr(at, pieceSize), keys);
     flushTerminalKeys(decoder, keys);
     return keys;
@@ -47,7 +47,7 @@ TEST_P(DecodeTest, CutAnywhere) {
     const DecodeCase& c = GetParam();
     for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
         TerminalKeyDecoder decoder;
-        std::vector<TerminalKey> keys;
+        std::vector<KeyStroke> keys;
         decodeTerminalBytes(decoder, c.bytes.substr(0, cut), keys);
         decodeTerminalBytes(decoder, c.bytes.substr(cut), keys);
         flushTerminalKeys(decoder, keys);
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, DecodeTest, testing::Values(
 
 TEST(DecodePending, UnfinishedSequenceWaitsForTheRest) {
     TerminalKeyDecoder decoder;
-    std::vector<TerminalKey> keys;
+    std::vector<KeyStroke> keys;
     decodeTerminalBytes(decoder, "a\x1b[1;5", keys);
     EXPECT_EQ(describe(keys), describe({key('a')}));
     EXPECT_EQ(decoder.pending, "\x1b[1;5");
@@ -109,7 +109,7 @@ TEST(DecodePending, UnfinishedSequenceWaitsForTheRest) {
 TEST(DecodePending, TimeoutDropsPartialSequenceButKeepsLoneEscape) {
     for (const std::string rest : {"\x1b[", "\x1bO", "\x1b[1;", "\xc3", "\xe2\x82"}) {
         TerminalKeyDecoder decoder;
-        std::vector<TerminalKey> keys;
+        std::vector<KeyStroke> keys;
         decodeTerminalBytes(decoder, rest, keys);
         EXPECT_TRUE(keys.empty()) << rest;
         flushTerminalKeys(decoder, keys);
@@ -122,12 +122,12 @@ TEST(DecodePending, TimeoutDropsPartialSequenceButKeepsLoneEscape) {
 
 TEST(DecodePending, EndlessSequenceIsDroppedNotHoarded) {
     TerminalKeyDecoder decoder;
-    std::vector<TerminalKey> keys;
+    std::vector<KeyStroke> keys;
     decodeTerminalBytes(decoder, "\x1b[" + std::string(100, '1'), keys);
     EXPECT_TRUE(decoder.pending.size() < 40);
     decodeTerminalBytes(decoder, "~x", keys);
     flushTerminalKeys(decoder, keys);
-    for (const TerminalKey& k : keys) EXPECT_FALSE(k.extended);
+    for (const KeyStroke& k : keys) EXPECT_FALSE(k.extended);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
 
 std::string feed(const std::vector<WindowEvent>& events, std::string& actions) {
     WindowKeyReader reader{};
-    std::vector<TerminalKey> keys;
+    std::vector<KeyStroke> keys;
     actions.clear();
     for (const WindowEvent& event : events) {
         if (event.keycode != 0) {
@@ -46,7 +46,7 @@ std::string feed(const std::vector<WindowEvent>& events, std::string& actions) {
         }
     }
     std::string out;
-    for (const TerminalKey& key : keys) {
+    for (const KeyStroke& key : keys) {
         if (key.extended) out += 'x';
         out += std::to_string(key.code);
         out += ' ';

@@ -15,12 +15,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "game/clock.h"
 #include "game/game_backend.h"
 #include "game/terminal.h"
 #include "game/window.h"
@@ -39,12 +39,6 @@ struct TestPad {
 int failures = 0;
 std::string taken;  // the codes taken from the key queue and not checked yet
 
-double nowMillis() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-void noText() {}
 
 [[noreturn]] void probeExit(int status) {
     if (windowIsOpen()) windowClose();
@@ -194,7 +188,7 @@ bool openRaceWindow() {
 int main() {
     quietTerminal();
     useGameBackend();
-    platform.showText = noText;
+    platform.showText = nullBackend.showText;
     platform.exitProgram = probeExit;
 
     // A controller plugged in before the race: it drives player 1 from the start.

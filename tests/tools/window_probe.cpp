@@ -27,7 +27,6 @@ double nowSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void noText() {}
 
 [[noreturn]] void probeExit(int status) {
     if (windowIsOpen()) windowClose();
@@ -74,7 +73,6 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::atof(argv[1]);
     const bool moving = argc > 2 && std::strcmp(argv[2], "moving") == 0;
-    platform.showText = noText;
     platform.openWindow = windowOpen;
     platform.closeWindow = windowClose;
     platform.exitProgram = probeExit;

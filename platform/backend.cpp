@@ -1,3 +1,0 @@
-#include "platform/backend.h"
-
-PlatformBackend platform{};
