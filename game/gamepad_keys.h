@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "race/player_keys.h"
+
 // The controls the game reads.
 enum class PadControl : uint8_t {
     dpadLeft,       // button: turn left
@@ -48,16 +50,6 @@ constexpr int triggerRelease = 8192;
 // A held turn repeats after this many milliseconds, then at this interval (8 a second).
 constexpr double turnRepeatDelay = 250.0;
 constexpr double turnRepeatInterval = 125.0;
-
-// The keys a player's controller gives: that player's keyboard keys.
-struct PlayerKeys {
-    uint8_t left;    // turn left
-    uint8_t right;   // turn right
-    uint8_t faster;  // faster
-    uint8_t slower;  // slower
-    uint8_t shield;  // shield on / off
-};
-constexpr PlayerKeys playerKeys[3] = {{}, {'a', 'd', 'w', 'y', 's'}, {'4', '6', '8', '2', '5'}};  // by player 1, 2
 
 constexpr int maxGamepads = 8;  // controllers kept open at once; more are not opened
 

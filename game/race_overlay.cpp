@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "game/options.h"
+#include "platform/colours.h"
 #include "platform/graphics.h"
 #include "platform/stroke_font.h"
+#include "race/arena.h"
+#include "race/player_keys.h"
 #include "race/real48.h"
 #include "race/worms.h"
 #include "state/settings.h"
@@ -39,9 +42,6 @@ void showRaceOverlay(OverlayScene scene, double millisLeft) {
 
 namespace {
 
-constexpr uint8_t white = 15;
-constexpr uint8_t lightGrey = 7;
-constexpr uint8_t darkGrey = 8;
 constexpr int textSize = 2;      // capitals 12 pixels tall
 constexpr int rowHeight = 18;    // between two rows of the key table
 constexpr int columnGap = 16;    // between two columns of the key table
@@ -52,7 +52,7 @@ struct Box {
     int left, top, right, bottom;
 };
 
-constexpr Box arena{1, 21, 638, 478};  // inside the border
+constexpr Box arena{arenaLeft + 1, arenaTop + 1, arenaRight - 1, arenaBottom - 1};  // inside the border
 
 bool overlaps(const Box& a, const Box& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -222,12 +222,6 @@ std::string fitted(std::string text, int size, int width) {
 
 // ---- The start: names, headings, keys, countdown ----
 
-// As the winner's announcement writes it.
-std::string wormName(WormIndex i) {
-    if (i <= 2) return gameSettings.playerName[i];
-    return i == 3 ? "Computer 1" : "Computer 2";
-}
-
 // A ring around a start pixel and an arrow out of it along the heading.
 struct Marker {
     std::vector<Point> pixels;  // every pixel it covers
@@ -272,13 +266,21 @@ void paint(const Marker& marker, uint8_t colour) {
 // The players' keys as a table, one row each, and the window's keys below.
 std::vector<PlacedRuns> keyTable() {
     static const char* const actions[4] = {" lenken", " schneller", " langsamer", " Schild"};
-    static const char* const keys[2][4] = {{"a/d", "w", "y", "s"}, {"4/6", "8", "2", "5"}};
+    std::string keys[2][4];
+    for (int p = 0; p < 2; ++p) {
+        const PlayerKeys& own = playerKeys[p + 1];
+        keys[p][0] = std::string{char(own.left), '/', char(own.right)};
+        keys[p][1] = std::string(1, char(own.faster));
+        keys[p][2] = std::string(1, char(own.slower));
+        keys[p][3] = std::string(1, char(own.shield));
+    }
     int widths[4];
     int keysWidth = 0;
     for (int c = 0; c < 4; ++c) {
         widths[c] = 0;
         for (const auto& row : keys)
-            widths[c] = std::max(widths[c], runsWidth({{row[c], white}, {actions[c], lightGrey}}, textSize));
+            widths[c] =
+                std::max(widths[c], runsWidth({{row[c], colourWhite}, {actions[c], colourLightGrey}}, textSize));
         keysWidth += columnGap + widths[c];
     }
     // The names get what the arena leaves of its width, up to nameWidthMax.
@@ -296,7 +298,7 @@ std::vector<PlacedRuns> keyTable() {
     for (int p = 0; p < 2; ++p) {
         for (int c = 0; c <= 4; ++c) {
             Runs runs = c == 0 ? Runs{{names[p], wormColourOf(p + 1)}}
-                               : Runs{{keys[p][c - 1], white}, {actions[c - 1], lightGrey}};
+                               : Runs{{keys[p][c - 1], colourWhite}, {actions[c - 1], colourLightGrey}};
             PlacedRuns cell = placeRuns(std::move(runs), textSize);
             cell.x = columnX[c];
             cell.y = p * rowHeight;
@@ -304,9 +306,10 @@ std::vector<PlacedRuns> keyTable() {
             rows.push_back(std::move(cell));
         }
     }
-    PlacedRuns window = placeRuns({{"Escape", lightGrey}, {" Ende     ", darkGrey}, {"p", lightGrey},
-                                   {" Pause     ", darkGrey}, {"F11", lightGrey}, {" Vollbild     ", darkGrey},
-                                   {"F12", lightGrey}, {" Bild", darkGrey}},
+    PlacedRuns window = placeRuns({{"Escape", colourLightGrey}, {" Ende     ", colourDarkGrey},
+                                   {"p", colourLightGrey}, {" Pause     ", colourDarkGrey},
+                                   {"F11", colourLightGrey}, {" Vollbild     ", colourDarkGrey},
+                                   {"F12", colourLightGrey}, {" Bild", colourDarkGrey}},
                                   textSize);
     window.y = 2 * rowHeight + 4;
     window.ink = runsInk(window.runs, window.x, window.y, textSize);
@@ -407,7 +410,7 @@ void drawStart() {
     std::vector<PlacedRuns> table = keyTable();
     std::vector<Box> taken{placeKeyTable(table)};
     const auto centredDigit = [](int digit) {
-        PlacedRuns placed = placeRuns({{std::to_string(digit), white}}, 8);
+        PlacedRuns placed = placeRuns({{std::to_string(digit), colourWhite}}, 8);
         moveInkTo(placed, (screenWidth - (placed.ink.right - placed.ink.left)) / 2,
                   (arena.top + arena.bottom - (placed.ink.bottom - placed.ink.top)) / 2);
         return placed;
@@ -436,9 +439,10 @@ void drawStart() {
 
 void drawPaused() {
     canvas.spareStarts = false;
-    PlacedRuns title = placeRuns({{"Pause", white}}, 4);
-    PlacedRuns help = placeRuns({{"p", white}, {" oder ", lightGrey}, {"Pause", white}, {": weiter,   ", lightGrey},
-                                 {"Escape", white}, {": Ende", lightGrey}},
+    PlacedRuns title = placeRuns({{"Pause", colourWhite}}, 4);
+    PlacedRuns help = placeRuns({{"p", colourWhite}, {" oder ", colourLightGrey}, {"Pause", colourWhite},
+                                 {": weiter,   ", colourLightGrey}, {"Escape", colourWhite},
+                                 {": Ende", colourLightGrey}},
                                 textSize);
     const int titleW = title.ink.right - title.ink.left;
     const int helpW = help.ink.right - help.ink.left;
@@ -451,7 +455,7 @@ void drawPaused() {
     moveInkTo(title, (screenWidth - titleW) / 2, panel.top + 16);
     moveInkTo(help, (screenWidth - helpW) / 2, title.ink.bottom + 14);
     dim(panel);
-    canvas.colour = argb(darkGrey);
+    canvas.colour = argb(colourDarkGrey);
     frame(panel);
     paint(title);
     paint(help);

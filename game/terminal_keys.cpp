@@ -109,20 +109,14 @@ size_t decodeSs3(std::string_view s, std::vector<KeyStroke>& keys) {
 
 // A UTF-8 character at s[0] (its lead byte is 0x80 or above); returns the bytes consumed.
 size_t decodeUtf8(std::string_view s, std::vector<KeyStroke>& keys) {
-    const auto lead = uint8_t(s[0]);
-    const size_t length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0) return 1;  // a stray continuation byte or no UTF-8 at all
-    char32_t cp = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if (k == s.size()) return incomplete;
-        const auto next = uint8_t(s[k]);
-        if ((next & 0xC0) != 0x80) return k;  // broken off: drop the lead, go on at this byte
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    constexpr char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < smallest[length]) return length;  // an overlong form
+    size_t length = 0;
+    const long cp = readUtf8(s, length);
+    if (cp == utf8CutShort) return incomplete;
+    // A stray byte or a broken character is dropped a byte at a time: what
+    // follows is decoded on its own.
+    if (cp < 0) return 1;
     // The code page's glyphs for control codes (← is 27) are not typed as those controls.
-    const int code = unicodeToCp437(cp);
+    const int code = unicodeToCp437(char32_t(cp));
     if (code >= 32) addKey(keys, uint8_t(code));
     return length;
 }

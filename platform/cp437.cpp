@@ -71,28 +71,16 @@ long readUtf8(std::string_view text, size_t& i) {
         length = 4;
         least = 0x10000;
     } else {
-        return -1;
+        return utf8Malformed;
     }
-    if (i + length > text.size()) return -1;
     char32_t cp = lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
+        if (i + k == text.size()) return utf8CutShort;
         const auto next = uint8_t(text[i + k]);
-        if ((next & 0xC0) != 0x80) return -1;
+        if ((next & 0xC0) != 0x80) return utf8Malformed;
         cp = (cp << 6) | (next & 0x3F);
     }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return utf8Malformed;
     i += length;
     return long(cp);
-}
-
-bool utf8ToCp437(std::string_view utf8, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < utf8.size();) {
-        const long cp = readUtf8(utf8, i);
-        if (cp < 0) return false;
-        const int code = unicodeToCp437(char32_t(cp));
-        if (code < 0) return false;
-        out += char(code);
-    }
-    return true;
 }

@@ -21,12 +21,9 @@ int unicodeToCp437(char32_t cp);
 // Appends the glyph of `code` to `out` as UTF-8.
 void appendGlyphUtf8(std::string& out, uint8_t code);
 
-// The code point of the UTF-8 character at text[i], moving `i` past it; -1
-// (and `i` unmoved) if the bytes there are not well-formed UTF-8: a stray or
-// missing continuation byte, an overlong form, a surrogate, a value beyond
-// U+10FFFF.
+// The code point of the UTF-8 character at text[i], moving `i` past it; a
+// negative answer (and `i` unmoved) if the bytes there are no character:
+constexpr long utf8Malformed = -1;  // not well-formed: a stray or missing continuation
+                                    // byte, an overlong form, a surrogate, beyond U+10FFFF
+constexpr long utf8CutShort = -2;   // the text ends inside a character that is well-formed so far
 long readUtf8(std::string_view text, size_t& i);
-
-// UTF-8 text to code page 437 bytes; false (and `out` unspecified) if a
-// character is not in the code page or the UTF-8 is malformed.
-bool utf8ToCp437(std::string_view utf8, std::string& out);

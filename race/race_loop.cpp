@@ -52,12 +52,8 @@ void announceWinner() {
     const WormIndex winner = raceResult.winner;
     if (winner == 0) return;
     setcolor(wormColourOf(winner));
-    switch (winner) {
-    case 1: outtextxy(250, 200, gameSettings.playerName[1]); break;
-    case 2: outtextxy(250, 200, gameSettings.playerName[2]); break;
-    case 3: outtextxy(230, 200, "Computer 1"); break;
-    default: outtextxy(230, 200, "Computer 2"); break;
-    }
+    // The players' names start further right than the computers'.
+    outtextxy(winner <= 2 ? 250 : 230, 200, wormName(winner));
 }
 
 }  // namespace

@@ -1,14 +1,10 @@
 // Keyboard steering of the two player worms: at most one waiting key per pass.
 #include "platform/console.h"
+#include "race/player_keys.h"
 #include "race/race.h"
 #include "state/settings.h"
 
 namespace {
-
-// One player's keys, in the order they are tested.
-struct PlayerKeys {
-    uint8_t left, right, faster, slower, shield;
-};
 
 void steerPlayer(Worm& w, const PlayerKeys& keys) {
     const uint8_t step = gameSettings.turnStep;
@@ -30,7 +26,7 @@ void readSteeringKeys() {
     lastKey = ' ';
     if (!keyWaiting()) return;
     lastKey = readKey();
-    steerPlayer(worms[1], PlayerKeys{'a', 'd', 'w', 'y', 's'});
-    steerPlayer(worms[2], PlayerKeys{'4', '6', '8', '2', '5'});
+    steerPlayer(worms[1], playerKeys[1]);
+    steerPlayer(worms[2], playerKeys[2]);
     for (WormIndex i = 1; i <= wormCount; ++i) updateDirection(i);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "race/real48.h"
 
@@ -46,3 +47,6 @@ extern RaceProgress raceProgress;
 
 // A worm's colour: its entry of wormColour.
 uint8_t wormColourOf(WormIndex i);
+// A worm's name, as the winner's announcement writes it: the players' names
+// from the settings, "Computer 1" and "Computer 2".
+std::string wormName(WormIndex i);

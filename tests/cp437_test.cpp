@@ -67,6 +67,20 @@ void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class Utf8Test : public testing::TestWithParam<Utf8Case> {};
 
+// UTF-8 to code page 437 as the key notation and the window's text input read
+// it: false if a character is malformed or not in the code page.
+bool utf8ToCp437(std::string_view utf8, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < utf8.size();) {
+        const long cp = readUtf8(utf8, i);
+        if (cp < 0) return false;
+        const int code = unicodeToCp437(char32_t(cp));
+        if (code < 0) return false;
+        out += char(code);
+    }
+    return true;
+}
+
 TEST_P(Utf8Test, ToCodePage) {
     std::string out;
     EXPECT_EQ(utf8ToCp437(GetParam().utf8, out), GetParam().ok);

@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, DecodeTest, testing::Values(
     DecodeCase{"ThreeByteGlyphs", "\xe2\x96\x91\xe2\x82\xa7", {key(0xB0), key(0x9E)}},  // light shade, peseta
     DecodeCase{"NotInCodePageDropped", "\xe2\x82\xac" "a\xf0\x9f\x98\x80" "b", {key('a'), key('b')}},  // euro, emoji
     DecodeCase{"ControlGlyphsNotControls", "\xe2\x86\x90\xe2\x99\xa5\xe2\x99\xaa" "a", {key('a')}},  // left arrow, heart, note
-    DecodeCase{"MalformedUtf8Dropped", "\x80" "a\xc3" "b\xc0\xa1" "c", {key('a'), key('b'), key('c')}}),
+    DecodeCase{"MalformedUtf8Dropped", "\x80" "a\xc3" "b\xc0\xa1" "c", {key('a'), key('b'), key('c')}},
+    // Overlong forms, a surrogate and a value past U+10FFFF type nothing.
+    DecodeCase{"StrictUtf8", "\xc1\x81" "a\xe0\x83\xbc" "\xed\xa0\x80" "b\xf4\x90\x80\x80" "c", {key('a'), key('b'), key('c')}}),
     [](const testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
 
 TEST(DecodePending, UnfinishedSequenceWaitsForTheRest) {
