@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The animated GIF of a two-minute race (bench/two-minute-race.qzr): its size
+# The animated GIF of a two-minute race (tests/golden/two-minute-race.qzr): its size
 # and the time to write it, at scales 1 and 2, beside the time the simulator
 # takes for the race alone.
 # $1: the build folder, holding ./quirlzug-sim.
 set -u
 build=$(cd "${1:?build folder}" && pwd)
-replay="$(dirname "$0")/two-minute-race.qzr"
+replay="$(dirname "$0")/../tests/golden/two-minute-race.qzr"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
