@@ -18,9 +18,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "game/clock.h"
 #include "game/input_wait.h"
+#include "game/net_play.h"
 #include "game/race_overlay.h"
 #include "game/race_pacer.h"
 #include "game/race_stage_keys.h"
@@ -29,8 +32,13 @@
 #include "game/terminal.h"
 #include "game/window.h"
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/key_queue.h"
+#include "race/race.h"
+#include "race/worms.h"
 #include "replay/replay_recorder.h"
+#include "replay/surface_hash.h"
+#include "state/settings.h"
 
 namespace {
 
@@ -43,9 +51,13 @@ struct GameStages {
     bool watching;            // the race is watched (the replay viewer), not played
     double pace;              // 1, or 2 while a watched race runs at double pace
     RacePacer pacer;          // the race's frames
+    bool leaveAfterRace;      // the guest closed its window: it leaves once the race is over
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, false};
+
+constexpr double stallNoticeMillis = 500;  // a race waiting this long for the other side's keys says so
+constexpr int stallResendMillis = 20;      // and sends its own again this often
 
 // What the window shows over the picture: a watched race shows none.
 void showOverlay(OverlayScene scene, double millisLeft = 0) {
@@ -56,10 +68,31 @@ void showOverlay(OverlayScene scene, double millisLeft = 0) {
 // once. Watching, the watching ends.
 void onWindowClosedByUser() {
     if (game.watching) platform.exitProgram(0);
+    if (netRole() == NetRole::guest) {
+        game.leaveAfterRace = true;
+        if (game.stage == RaceStage::none) return;
+    }
     game.pauseCut = true;
-    if (game.stage == RaceStage::paused) game.stage = game.heldFrom;
+    if (game.stage == RaceStage::paused) {
+        game.stage = game.heldFrom;
+        if (netInLockstep()) netGoOn();
+    }
     // In the pause after the passes there is no pass left to read the Escape.
-    if (game.stage != RaceStage::endPause) postEscapeFirst();
+    if (game.stage == RaceStage::endPause) return;
+    if (!netInLockstep()) {
+        postEscapeFirst();
+    } else if (game.stage == RaceStage::startPause) {
+        netEscapeInStartPause();
+    } else {
+        // For both sides: the Escape is read where the other side reads it too.
+        netTypeKey(plainKey(keyEscape));
+    }
+}
+
+// A key for the race: in lockstep it goes to both sides first.
+void queueKey(KeyStroke key) {
+    if (netInLockstep()) netTypeKey(key);
+    else postKey(key);
 }
 
 void switchPace() {
@@ -71,25 +104,41 @@ void switchPace() {
     if (game.waitEnd > now) game.waitEnd = now + (game.waitEnd - now) * before / game.pace;
 }
 
+// The name of the player at this machine in a network race (who paused).
+std::string playerNameHere() { return gameSettings.playerName[netRole() == NetRole::guest ? 2 : 1]; }
+
+// The race is held, by the user here or on the other side (`by` is shown then).
+void hold(const std::string& by) {
+    if (game.stage == RaceStage::paused) return;
+    game.heldFrom = game.stage;
+    game.stage = RaceStage::paused;
+    game.keysBeforeHold = queuedKeyCount();
+    raceOverlayNote(netRole() != NetRole::none && !by.empty() ? "angehalten von " + by : "");
+}
+
 void onWindowKey(const WindowKey& key) {
     const WindowKeyEffect effect =
         game.watching ? watchedKeyEffect(game.stage, key) : windowKeyEffect(game.stage, key);
     switch (effect) {
-        case WindowKeyEffect::queue: postKey(key.code); break;
+        case WindowKeyEffect::queue: queueKey(key.code); break;
         case WindowKeyEffect::endRace:
             game.pauseCut = true;
-            postEscapeFirst();
+            if (netInLockstep()) netEscapeInStartPause();
+            else postEscapeFirst();
             break;
         case WindowKeyEffect::endPause: game.pauseCut = true; break;
         case WindowKeyEffect::pause:
-            game.heldFrom = game.stage;
-            game.stage = RaceStage::paused;
-            game.keysBeforeHold = queuedKeyCount();
+            hold(playerNameHere());
+            netHold();
             break;
-        case WindowKeyEffect::resume: game.stage = game.heldFrom; break;
+        case WindowKeyEffect::resume:
+            game.stage = game.heldFrom;
+            netGoOn();
+            break;
         case WindowKeyEffect::escape:
             game.stage = game.heldFrom;
-            postKey(plainKey(keyEscape));
+            netGoOn();
+            queueKey(plainKey(keyEscape));
             break;
         case WindowKeyEffect::drop: break;
         case WindowKeyEffect::leave:
@@ -97,6 +146,62 @@ void onWindowKey(const WindowKey& key) {
             break;
         case WindowKeyEffect::switchPace: switchPace(); break;
     }
+}
+
+// A key typed in the terminal during a race in lockstep: as in the window,
+// it goes to both sides; while the race is held only an Escape counts.
+void onTerminalKey(KeyStroke key) {
+    if (!netInLockstep()) {
+        postKey(key);
+    } else if (game.stage != RaceStage::paused) {
+        netTypeKey(key);
+    } else if (key == plainKey(keyEscape)) {
+        game.stage = game.heldFrom;
+        netGoOn();
+        netTypeKey(key);
+    }
+}
+
+// What the other side asked for.
+void followOtherSide(NetRequest request) {
+    switch (request) {
+        case NetRequest::none: break;
+        case NetRequest::hold:
+            if (game.stage == RaceStage::racing) hold(netOtherName());
+            break;
+        case NetRequest::goOn:
+            if (game.stage == RaceStage::paused) game.stage = game.heldFrom;
+            break;
+        case NetRequest::cutStart:
+            if (game.stage == RaceStage::startPause) game.pauseCut = true;
+            break;
+        case NetRequest::endRace:
+            // The race ends here at once; the rest of it is this side's alone.
+            if (game.stage == RaceStage::paused) game.stage = game.heldFrom;
+            if (game.stage == RaceStage::none) break;
+            game.pauseCut = true;
+            if (game.stage != RaceStage::endPause) postEscapeFirst();
+            break;
+        case NetRequest::nextRace:
+            if (game.stage == RaceStage::endPause) game.pauseCut = true;
+            break;
+    }
+}
+
+// After every wait: the network's news.
+void serveNetwork() {
+    if (netRole() == NetRole::none) return;
+    if (netServe()) {
+        renewBackendNote();
+        terminalShowText();
+    }
+    if (netTakeBell()) terminalBell();
+    for (NetRequest r = netTakeRequest(); r != NetRequest::none; r = netTakeRequest()) followOtherSide(r);
+}
+
+void wait(int millis, bool window = true) {
+    waitForInput(millis, window);
+    serveNetwork();
 }
 
 void pumpWindow() {
@@ -109,13 +214,15 @@ void waitWhileHeld() {
     showOverlay(OverlayScene::paused);
     while (game.stage == RaceStage::paused) {
         if (windowIsOpen()) windowPresent();
-        waitForInput(-1);
+        wait(-1);
+        if (netInLockstep()) netFrameEnds(false);
         if (dropKeysAfter(game.keysBeforeHold)) {
             game.stage = game.heldFrom;
             postKey(plainKey(keyEscape));
         }
         pumpWindow();
     }
+    raceOverlayNote("");
     showOverlay(OverlayScene::none);
 }
 
@@ -139,7 +246,7 @@ void waitForPauseEnd(bool stopOnKey) {
         double slice = left;
         if (game.stage == RaceStage::startPause)
             slice = std::min(slice, left - std::floor((left - 1) / 1000.0) * 1000.0);
-        waitForInput(int(std::ceil(slice)));
+        wait(int(std::ceil(slice)));
         if (stopOnKey && keyQueued()) return;
     }
 }
@@ -149,6 +256,8 @@ void gameWaitForKey() {
         if (windowIsOpen()) {
             game.waitEnd = nowMillis() + windowFrameMillis();
             waitForPauseEnd(true);
+        } else if (netRole() != NetRole::none) {
+            wait(-1);
         } else {
             terminalReadKeys(-1);
         }
@@ -156,9 +265,16 @@ void gameWaitForKey() {
 }
 
 void gamePause(uint16_t millis) {
-    if (game.stage == RaceStage::racing) game.stage = RaceStage::endPause;
+    double length = millis;
+    if (game.stage == RaceStage::racing) {
+        game.stage = RaceStage::endPause;
+        netRaceEnds(raceProgress.passes, surfaceHash());
+    } else if (netRole() == NetRole::guest && netInLockstep()) {
+        // The host's start pause, which began before its start came.
+        length = std::max(netStartPauseLeft(), 0.0);
+    }
     game.pauseCut = false;
-    game.waitEnd = nowMillis() + millis / game.pace;
+    game.waitEnd = nowMillis() + length / game.pace;
     waitForPauseEnd(false);
     game.waitEnd = 0;
     game.pauseCut = false;
@@ -166,7 +282,9 @@ void gamePause(uint16_t millis) {
 
 uint64_t gameRandomSeed() {
     using namespace std::chrono;
-    const auto seed = uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    const auto clockSeed = uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    const uint64_t seed = netRaceSeed(clockSeed);
+    raceOverlayYou(netInLockstep() ? (netRole() == NetRole::guest ? 2 : 1) : 0);
     startRaceRecording(seed);
     return seed;
 }
@@ -178,6 +296,7 @@ bool gameOpenWindow() {
 }
 
 void gameCloseWindow() {
+    netRaceEnds(raceProgress.passes, surfaceHash());
     game.stage = RaceStage::none;
     // What the terminal already holds was typed during the race: take it in,
     // so the race drops it with the rest of its keys.
@@ -186,9 +305,39 @@ void gameCloseWindow() {
         if (queuedKeyCount() == before) break;
     }
     showOverlay(OverlayScene::none);
-    windowClose();
+    // The guest's window stays between races: it shows the wait for the next.
+    if (netRole() != NetRole::guest) windowClose();
     dumpSurfaceForTests();
     saveRaceReplay(finishRaceRecording());
+}
+
+// A race in lockstep: the pass runs once both sides' keys for it are here;
+// meanwhile the window is served and this side's keys go out again. A stall
+// is not made up afterwards: the pace goes on from then.
+void waitForPassKeys(uint32_t pass) {
+    if (!netPassReady(pass)) {
+        const double since = nowMillis();
+        bool noticeShown = false;
+        while (netInLockstep() && !netPassReady(pass)) {
+            pumpWindow();
+            terminalReadKeys(0);
+            if (game.stage == RaceStage::paused) waitWhileHeld();
+            if (!noticeShown && nowMillis() - since >= stallNoticeMillis) {
+                raceOverlayNote("Warte auf " + netOtherName() + " ...");
+                showOverlay(OverlayScene::notice);
+                noticeShown = true;
+            }
+            if (windowIsOpen()) windowPresent();
+            netFrameEnds(true);
+            wait(stallResendMillis);
+        }
+        if (noticeShown) {
+            raceOverlayNote("");
+            showOverlay(OverlayScene::none);
+        }
+        resumeRacePacing(game.pacer, nowMillis());
+    }
+    netPassKeys(pass);
 }
 
 // The race runs at its pace: once the passes of a frame are done, the frame
@@ -199,6 +348,7 @@ void gameBeginRacePass(uint32_t pass) {
         showOverlay(OverlayScene::none);
         startRacePacing(game.pacer, nowMillis(), windowIsOpen() ? windowFrameMillis() : 1000.0 / 60.0, game.pace);
     }
+    if (netInLockstep()) waitForPassKeys(pass);
     double wakeAt = 0;
     if (!racePassEndsFrame(game.pacer, pass, nowMillis(), wakeAt)) return;
     pumpWindow();
@@ -208,11 +358,18 @@ void gameBeginRacePass(uint32_t pass) {
         wakeAt = nowMillis();
         resumeRacePacing(game.pacer, wakeAt);
     }
+    if (netInLockstep()) netFrameEnds(false);
     if (windowIsOpen()) windowPresent();
-    while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
+    if (netRole() == NetRole::none) {
+        while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
+    } else {
+        serveNetwork();
+        while (nowMillis() < wakeAt) wait(int(std::ceil(wakeAt - nowMillis())), false);
+    }
 }
 
 [[noreturn]] void gameExit(int status) {
+    netLeave();
     if (windowIsOpen()) windowClose();
     terminalShowText();
     terminalRestore();
@@ -234,7 +391,68 @@ void useGameBackend() {
     platform.closeWindow = gameCloseWindow;
     platform.beginRacePass = gameBeginRacePass;
     platform.exitProgram = gameExit;
+    platform.menuNote = netMenuNote;
     windowSetKeyHandler(onWindowKey);
+    terminalSetKeyHandler(onTerminalKey);
 }
 
 void watchInGameWindow() { game.watching = true; }
+
+namespace {
+
+[[noreturn]] void leaveAsGuest(int status) {
+    netLeave();
+    platform.exitProgram(status);
+    std::exit(status);
+}
+
+// Between races: the window says what it waits for; Escape or the close
+// button leave. Returns once the host's next race has come.
+void waitForHostsRace() {
+    constexpr double goneMillis = 5000;  // the window tells of a host that is gone for this long
+    double goneSince = -1;
+    for (;;) {
+        raceOverlayNote(netGuestNotice());
+        showOverlay(OverlayScene::notice);
+        windowSetStatus(netGuestNotice());
+        pumpWindow();
+        if (game.leaveAfterRace || !windowIsOpen()) leaveAsGuest(0);
+        while (keyQueued())
+            if (takeKey() == keyEscape) leaveAsGuest(0);
+        if (!netJoined()) {
+            if (goneSince < 0) goneSince = nowMillis();
+            if (nowMillis() - goneSince >= goneMillis) {
+                std::fprintf(stderr, "quirlzug: %s\n", netGuestNotice().c_str());
+                leaveAsGuest(1);
+            }
+        } else if (netPendingStart() != nullptr) {
+            break;
+        }
+        windowPresent();
+        wait(goneSince < 0 ? -1 : 100);
+    }
+    raceOverlayNote("");
+    showOverlay(OverlayScene::none);
+    windowSetStatus("");
+}
+
+}  // namespace
+
+void playAsGuest() {
+    raceOverlayYou(2);
+    if (!windowOpen()) {
+        std::fputs("quirlzug: the race window cannot be opened (is there a display?)\n", stderr);
+        leaveAsGuest(1);
+    }
+    for (;;) {
+        waitForHostsRace();
+        const NetStart& start = *netPendingStart();
+        gameSettings = start.settings;
+        for (WormIndex i = 1; i <= wormCount; ++i) {
+            worms[i].lastBoostMark = start.lastBoostMark[i];
+            worms[i].lastBrakeMark = start.lastBrakeMark[i];
+        }
+        runRace();
+        if (game.leaveAfterRace) leaveAsGuest(0);
+    }
+}

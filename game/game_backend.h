@@ -10,3 +10,8 @@ void useGameBackend();
 // between the game's pace and double it, Escape or closing the window end the
 // program (platform.exitProgram(0)); Enter or space end the end pause.
 void watchInGameWindow();
+// Called by main for --join once the host has let this guest in: the race
+// window stays open and shows the wait for the host's races, and runs each
+// as it comes, until Escape or the close button between races leaves (status
+// 0), or the host is gone (status 1). Never returns.
+void playAsGuest();

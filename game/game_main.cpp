@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "game/game_backend.h"
+#include "game/net_play.h"
 #include "game/options.h"
 #include "game/replay_viewer.h"
 #include "game/terminal.h"
@@ -11,9 +12,21 @@
 int main(int argc, char** argv) {
     readGameOptions(argc, argv);
     if (!gameOptions.replayFile.empty()) watchReplay(gameOptions.replayFile);
+    if (!gameOptions.join.empty()) {
+        netGuestJoin(gameOptions.join, gameOptions.port, gameOptions.code);
+        useGameBackend();
+        playAsGuest();
+    }
     if (const char* why = terminalStart()) {
         std::fprintf(stderr, "quirlzug: this game needs a terminal to play in (%s)\n", why);
         return 2;
+    }
+    if (gameOptions.host) {
+        std::string error;
+        if (!netHostStart(gameOptions.port, error)) {
+            std::fprintf(stderr, "quirlzug: %s\n", error.c_str());
+            return 1;
+        }
     }
     useGameBackend();
     endProgram(runProgram());

@@ -1,4 +1,4 @@
-// The wait itself: poll() on the terminal and the X connection together.
+// The wait itself: poll() on the terminal, the X connection and the network together.
 #include "game/input_wait.h"
 
 #include <poll.h>
@@ -6,22 +6,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/net_play.h"
 #include "game/terminal.h"
 #include "game/window.h"
 
-void waitForInput(int millis) {
-    pollfd fds[2] = {{terminalInputFd(), POLLIN, 0}, {-1, POLLIN, 0}};
-    if (windowIsOpen()) {
+namespace {
+
+int sooner(int millis, int limit) { return millis < 0 ? limit : std::min(millis, limit); }
+
+}  // namespace
+
+void waitForInput(int millis, bool window) {
+    pollfd fds[3] = {{terminalInputFd(), POLLIN, 0}, {-1, POLLIN, 0}, {netFd(), POLLIN, 0}};
+    if (window && windowIsOpen()) {
         if (windowEventsWaiting()) return;
         fds[1].fd = windowEventFd();
         const int change = windowMillisToNextChange();
-        if (change >= 0) millis = millis < 0 ? change : std::min(millis, change);
-        if (fds[1].fd < 0) {
-            const int frame = int(std::ceil(windowFrameMillis()));
-            millis = millis < 0 ? frame : std::min(millis, frame);
-        }
+        if (change >= 0) millis = sooner(millis, change);
+        if (fds[1].fd < 0) millis = sooner(millis, int(std::ceil(windowFrameMillis())));
     }
-    const int ready = poll(fds, 2, millis);  // a descriptor of -1 is left out
+    if (netServeWithinMillis() >= 0) millis = sooner(millis, netServeWithinMillis());
+    const int ready = poll(fds, 3, millis);  // a descriptor of -1 is left out
     // A signal (a resized or resumed terminal) also lets the terminal catch up.
     if (ready != 0 && (ready < 0 || fds[0].revents != 0)) terminalReadKeys(0);
 }

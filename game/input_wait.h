@@ -1,10 +1,13 @@
 // Sleeping until something happens: the game's waits wake for the terminal's
-// bytes and the race window's events, not at a frame rate.
+// bytes, the race window's events and network play's datagrams, not at a
+// frame rate.
 #pragma once
 
 // Called by the game's backend in its waits, after it has pumped and drawn
-// the window: sleeps until the terminal or the window has input or `millis`
+// the window: sleeps until the terminal, the window (unless `window` is
+// false: the sleep between two frames) or the network has input or `millis`
 // have passed (negative: no limit), then posts the terminal's keys. The
-// window's events are left for windowPumpEvents. A window with nothing to
-// watch is looked at again after a frame.
-void waitForInput(int millis);
+// window's events are left for windowPumpEvents, the network's for netServe,
+// which must come within netServeWithinMillis. A window with nothing to watch
+// is looked at again after a frame.
+void waitForInput(int millis, bool window = true);

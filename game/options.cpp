@@ -1,15 +1,18 @@
 #include "game/options.h"
 
+#include <cstdint>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-GameOptions gameOptions{};
+GameOptions gameOptions{false, "", "", false, "", false, netDefaultPort, "", ""};
 
 namespace {
 
 constexpr const char* usage =
-    "usage: quirlzug [--classic] [--screenshots DIR] [--replays DIR | --no-replays]\n"
+    "usage: quirlzug [--classic] [--screenshots DIR] [--replays DIR | --no-replays] [--host [PORT]]\n"
+    "       quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--screenshots DIR] [--replays DIR | --no-replays]\n"
     "       quirlzug --replay FILE [--classic] [--screenshots DIR]\n"
     "       quirlzug --help | --version\n";
 
@@ -24,6 +27,10 @@ constexpr const char* help =
     "                     (default: $XDG_STATE_HOME/quirlzug/replays)\n"
     "  --no-replays       do not save races\n"
     "  --replay FILE      watch a saved race in the window (needs no terminal)\n"
+    "  --host [PORT]      let a friend on another machine play player 2 (UDP port,\n"
+    "                     default 47360); the menu shows the address and join code\n"
+    "  --join HOST[:PORT] play the host's races as player 2, in the window only\n"
+    "  --code CODE        the join code the host's menu shows (asked for if left out)\n"
     "  --help, --version  this text, the version\n"
     "\n"
     "Player 1: a / d turn, w faster, y slower, s shield.\n"
@@ -34,6 +41,15 @@ constexpr const char* help =
 [[noreturn]] void wrongArgument(const char* why, const char* argument) {
     std::fprintf(stderr, "quirlzug: %s %s\n%s", why, argument, usage);
     std::exit(2);
+}
+
+// A UDP port, 1 to 65535.
+uint16_t readPort(const char* text) {
+    unsigned long port = 0;
+    const char* at = text;
+    for (; *at >= '0' && *at <= '9' && port <= 65535; ++at) port = port * 10 + unsigned(*at - '0');
+    if (at == text || *at != '\0' || port == 0 || port > 65535) wrongArgument("a port is a number from 1 to 65535, not", text);
+    return uint16_t(port);
 }
 
 }  // namespace
@@ -64,10 +80,27 @@ void readGameOptions(int argc, char** argv) {
             gameOptions.noReplays = true;
         } else if (is("--replay")) {
             gameOptions.replayFile = value();
+        } else if (is("--host")) {
+            gameOptions.host = true;
+            if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') gameOptions.port = readPort(argv[++i]);
+        } else if (is("--join")) {
+            std::string where = value();
+            const size_t colon = where.rfind(':');
+            if (colon != std::string::npos) {
+                gameOptions.port = readPort(where.substr(colon + 1).c_str());
+                where.resize(colon);
+            }
+            if (where.empty()) wrongArgument("--join needs a host:", option);
+            gameOptions.join = where;
+        } else if (is("--code")) {
+            gameOptions.code = value();
         } else {
             wrongArgument("unknown argument", option);
         }
     }
     if (gameOptions.noReplays && !gameOptions.replays.empty())
         wrongArgument("--no-replays excludes", "--replays");
+    const int modes = int(gameOptions.host) + int(!gameOptions.join.empty()) + int(!gameOptions.replayFile.empty());
+    if (modes > 1) wrongArgument("only one of these goes at a time:", "--host, --join, --replay");
+    if (!gameOptions.code.empty() && gameOptions.join.empty()) wrongArgument("--code goes with", "--join");
 }

@@ -2,7 +2,10 @@
 // that --help and --version work without a terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "net/net_messages.h"
 
 struct GameOptions {
     bool classic;             // --classic: no overlay of any kind on the race window
@@ -10,6 +13,10 @@ struct GameOptions {
     std::string replays;      // --replays DIR: where races are saved ("" = the default folder)
     bool noReplays;           // --no-replays: races are not saved
     std::string replayFile;   // --replay FILE: watch this race instead of playing
+    bool host;                // --host [PORT]: a friend on another machine may join as player 2
+    uint16_t port;            // the port to listen on or join at (default netDefaultPort)
+    std::string join;         // --join HOST[:PORT]: play the host's races as player 2 ("" = not joining)
+    std::string code;         // --code CODE: the host's join code ("" = ask on the terminal)
 };
 extern GameOptions gameOptions;
 

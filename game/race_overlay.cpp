@@ -40,6 +40,18 @@ void showRaceOverlay(OverlayScene scene, double millisLeft) {
     ++raceOverlay.version;
 }
 
+void raceOverlayNote(const std::string& note) {
+    if (note == raceOverlay.note) return;
+    raceOverlay.note = note;
+    ++raceOverlay.version;
+}
+
+void raceOverlayYou(int worm) {
+    if (worm == raceOverlay.you) return;
+    raceOverlay.you = worm;
+    ++raceOverlay.version;
+}
+
 namespace {
 
 constexpr int textSize = 2;      // capitals 12 pixels tall
@@ -362,7 +374,9 @@ Box placeKeyTable(std::vector<PlacedRuns>& rows) {
 // A name beside its start pixel: of the places around it, the one inside the
 // arena that covers least, preferring the side the worm does not head to.
 PlacedRuns placeName(WormIndex i, const Marker markers[], const std::vector<Box>& taken) {
-    PlacedRuns name = placeRuns({{fitted(wormName(i), textSize, nameWidthMax), wormColourOf(i)}}, textSize);
+    Runs runs{{fitted(wormName(i), textSize, nameWidthMax), wormColourOf(i)}};
+    if (i == raceOverlay.you) runs.push_back({" (du)", colourWhite});
+    PlacedRuns name = placeRuns(std::move(runs), textSize);
     const Point p = canvas.starts[i - 1];
     const int w = name.ink.right - name.ink.left;
     const int h = name.ink.bottom - name.ink.top;
@@ -437,28 +451,49 @@ void drawStart() {
 
 // ---- A paused race ----
 
-void drawPaused() {
+// A panel in the arena's middle: a title in large letters (if any) and lines below.
+void drawPanel(const std::string& title, const std::vector<Runs>& lines) {
     canvas.spareStarts = false;
-    PlacedRuns title = placeRuns({{"Pause", colourWhite}}, 4);
-    PlacedRuns help = placeRuns({{"p", colourWhite}, {" oder ", colourLightGrey}, {"Pause", colourWhite},
-                                 {": weiter,   ", colourLightGrey}, {"Escape", colourWhite},
-                                 {": Ende", colourLightGrey}},
-                                textSize);
-    const int titleW = title.ink.right - title.ink.left;
-    const int helpW = help.ink.right - help.ink.left;
-    const int titleH = title.ink.bottom - title.ink.top;
-    const int helpH = help.ink.bottom - help.ink.top;
-    const int width = std::max(titleW, helpW) + 48;
-    const int height = titleH + helpH + 14 + 2 * 16;
+    PlacedRuns big = placeRuns({{title, colourWhite}}, 4);
+    std::vector<PlacedRuns> small;
+    int width = title.empty() ? 0 : big.ink.right - big.ink.left;
+    int height = title.empty() ? 0 : big.ink.bottom - big.ink.top + 14;
+    for (const Runs& line : lines) {
+        small.push_back(placeRuns(line, textSize));
+        width = std::max(width, small.back().ink.right - small.back().ink.left);
+        height += small.back().ink.bottom - small.back().ink.top + (small.size() > 1 ? 10 : 0);
+    }
+    width += 48;
+    height += 2 * 16;
     const Box panel{(screenWidth - width) / 2, (arena.top + arena.bottom - height) / 2,
                     (screenWidth - width) / 2 + width, (arena.top + arena.bottom - height) / 2 + height};
-    moveInkTo(title, (screenWidth - titleW) / 2, panel.top + 16);
-    moveInkTo(help, (screenWidth - helpW) / 2, title.ink.bottom + 14);
     dim(panel);
     canvas.colour = argb(colourDarkGrey);
     frame(panel);
-    paint(title);
-    paint(help);
+    int top = panel.top + 16;
+    if (!title.empty()) {
+        moveInkTo(big, (screenWidth - (big.ink.right - big.ink.left)) / 2, top);
+        paint(big);
+        top = big.ink.bottom + 14;
+    }
+    for (PlacedRuns& line : small) {
+        moveInkTo(line, (screenWidth - (line.ink.right - line.ink.left)) / 2, top);
+        paint(line);
+        top = line.ink.bottom + 10;
+    }
+}
+
+void drawPaused() {
+    const Runs help{{"p", colourWhite}, {" oder ", colourLightGrey}, {"Pause", colourWhite},
+                    {": weiter,   ", colourLightGrey}, {"Escape", colourWhite}, {": Ende", colourLightGrey}};
+    std::vector<Runs> lines;
+    if (!raceOverlay.note.empty()) lines.push_back({{fitted(raceOverlay.note, textSize, 500), colourLightGrey}});
+    lines.push_back(help);
+    drawPanel("Pause", lines);
+}
+
+void drawNotice() {
+    drawPanel("", {{{fitted(raceOverlay.note, textSize, arena.right - arena.left - 60), colourWhite}}});
 }
 
 }  // namespace
@@ -473,9 +508,10 @@ void drawRaceOverlay(uint8_t* texels, int pitch) {
     }
     canvas.texels = texels;
     canvas.pitch = pitch;
-    if (raceOverlay.scene == OverlayScene::start) {
-        drawStart();
-    } else {
-        drawPaused();
+    switch (raceOverlay.scene) {
+        case OverlayScene::none: break;
+        case OverlayScene::start: drawStart(); break;
+        case OverlayScene::paused: drawPaused(); break;
+        case OverlayScene::notice: drawNotice(); break;
     }
 }

@@ -7,16 +7,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class OverlayScene : uint8_t {
     none,    // the picture alone
     start,   // the start pause: names, headings, keys, countdown
     paused,  // a paused race
+    notice,  // a line over the picture: network play's waits and news
 };
 
 struct RaceOverlay {
     OverlayScene scene;  // what is shown
     int countdown;       // the start's whole seconds still to go while they are counted down; 0 shows none
+    std::string note;    // the notice's line, or a line under the pause's title (code page 437); "" for none
+    int you;             // the worm the player at this machine steers in a network race, marked at the start; 0 for none
     uint32_t version;    // grows with every change of what is shown
 };
 extern RaceOverlay raceOverlay;
@@ -27,6 +31,10 @@ constexpr int countdownSeconds = 3;
 // Called by the game's backend as a race goes from stage to stage, and during
 // the start pause with the milliseconds it still lasts: what to show from now on.
 void showRaceOverlay(OverlayScene scene, double millisLeft = 0);
+// Called by the game's backend: the notice's line (or the paused race's second
+// line) from now on, and which worm is marked as the player's own.
+void raceOverlayNote(const std::string& note);
+void raceOverlayYou(int worm);
 // Called by the race window for every frame it draws, once the surface's
 // colours are in `texels` (640 x 480 pixels, 0xAARRGGBB, `pitch` bytes a
 // row): paints the overlay over them.

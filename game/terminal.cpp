@@ -95,6 +95,7 @@ ShownScreen shown;
 
 struct sigaction crashPrevious[std::size(crashSignals)];  // the handlers before ours
 TerminalKeyDecoder decoder;
+void (*keyHandler)(KeyStroke) = postKey;  // where the keys go
 
 // A small text built without allocating, for the signal handlers.
 struct FixedText {
@@ -407,7 +408,7 @@ int readAndPostKeys() {
             if (!stopsIgnored) kill(0, SIGTSTP);  // the whole job stops, as when the terminal sends it
             continue;
         }
-        postKey(key);
+        keyHandler(key);
         ++posted;
     }
     if (redrawAll) terminalShowText();
@@ -540,6 +541,8 @@ void terminalReadKeys(int millis) {
 }
 
 int terminalInputFd() { return started ? inFd : -1; }
+
+void terminalSetKeyHandler(void (*handler)(KeyStroke key)) { keyHandler = handler; }
 
 void terminalRestore() {
     SignalsBlocked blocked;

@@ -5,6 +5,8 @@
 // the shell; every continue takes it back and draws the screen again.
 #pragma once
 
+#include "platform/key_codes.h"
+
 // Called once by main at start-up: enters raw mode (no echo, no line
 // buffering, Ctrl+C and Ctrl+Z as keys) and installs the handlers that restore
 // the terminal on signals. Returns nullptr, or why the game cannot play here
@@ -25,6 +27,9 @@ void terminalBell();
 // suspends it (the screen is drawn anew on resume). Without a terminal (not
 // started) it only sleeps for `millis`.
 void terminalReadKeys(int millis);
+// Called by the game's backend at start-up: where the terminal's keys go
+// (the key queue unless told otherwise).
+void terminalSetKeyHandler(void (*handler)(KeyStroke key));
 // Called by the waits that watch several inputs at once: the descriptor the
 // terminal's bytes come from, or -1 while there is no terminal.
 int terminalInputFd();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/key_codes.h"
 
@@ -17,6 +18,9 @@ void windowPresent();
 // call that sees the user close the window; the window is then gone already
 // (windowIsOpen is false, windowClose does nothing).
 bool windowPumpEvents();
+// A status of the window's own in its title, kept until changed, in code
+// page 437 ("" for none): network play's waits and news.
+void windowSetStatus(const std::string& status);
 // Milliseconds between two frames: the display's refresh interval, at least 1000 / 60.
 double windowFrameMillis();
 

@@ -32,6 +32,7 @@
 #include "game/race_overlay.h"
 #include "game/screenshot.h"
 #include "game/window_keys.h"
+#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
 
@@ -61,6 +62,8 @@ struct RaceWindow {
     int eventFd;                                   // the X connection, readable when events come; -1 if none
     double titleNoteUntil;                         // when the note in the title runs out (nowMillis); 0 for none
     double settleUntil;                            // when to look again after the last event; 0 for none
+    std::string titleNote;                         // the note in the title now (UTF-8), "" for none
+    std::string status;                            // the window's status in the title (UTF-8), kept until changed
 };
 
 RaceWindow race{};
@@ -191,8 +194,10 @@ void toggleFullScreen() {
 // The title, with a note for a few seconds. SDL's X11 title in UTF-8 goes
 // through the C library's locale, which the game leaves at "C": characters
 // beyond Latin-1 would keep the old title, so the UTF-8 title is set here too.
-void setTitle(const std::string& note) {
-    const std::string title = note.empty() ? windowTitle : std::string(windowTitle) + " \xE2\x80\x93 " + note;
+void showTitle() {
+    std::string title = windowTitle;
+    for (const std::string* part : {&race.status, &race.titleNote})
+        if (!part->empty()) title += " \xE2\x80\x93 " + *part;
     SDL_SetWindowTitle(race.window, title.c_str());
     Display* display = nullptr;
     Window xwindow = 0;
@@ -202,7 +207,12 @@ void setTitle(const std::string& note) {
                         reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
         XFlush(display);
     }
+}
+
+void setTitle(const std::string& note) {
+    race.titleNote = note;
     race.titleNoteUntil = note.empty() ? 0 : nowMillis() + titleNoteMillis;
+    showTitle();
 }
 
 void takeScreenshot() {
@@ -266,7 +276,9 @@ bool openWindow() {
     race.keys = {};
     race.overlayShown = raceOverlay.version - 1;
     race.titleNoteUntil = 0;
+    race.titleNote.clear();
     race.settleUntil = 0;
+    if (!race.status.empty()) showTitle();
     Display* display = nullptr;
     Window xwindow = 0;
     race.eventFd = onX11(display, xwindow) ? ConnectionNumber(display) : -1;
@@ -393,6 +405,14 @@ bool windowPumpEvents() {
     }
     gamepadRepeats();
     return true;
+}
+
+void windowSetStatus(const std::string& status) {
+    std::string utf8;
+    for (char ch : status) appendGlyphUtf8(utf8, uint8_t(ch));
+    if (utf8 == race.status) return;
+    race.status = utf8;
+    if (race.window != nullptr) showTitle();
 }
 
 double windowFrameMillis() { return race.window != nullptr ? race.frameMillis : 1000.0 / 60.0; }

@@ -1,5 +1,8 @@
 #include "net/lockstep.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 void compare(Lockstep& l, const Fingerprint& ownPrint) {
@@ -136,3 +139,10 @@ void lockstepFingerprint(Lockstep& l, uint32_t pass, uint32_t hash) {
     l.ownNext = (l.ownNext + 1) % fingerprintsKept;
     compare(l, print);
 }
+
+uint32_t lockstepDelayPasses(double roundTrip, double deviation, double frameMillis, double passesPerSecond) {
+    const double millis = std::clamp((roundTrip + 4 * deviation) / 2 + frameMillis + 8, 25.0, 400.0);
+    return uint32_t(std::ceil(millis * passesPerSecond / 1000.0));
+}
+
+double lockstepDelayMillis(uint32_t passes, double passesPerSecond) { return passes * 1000.0 / passesPerSecond; }

@@ -90,3 +90,11 @@ NetKeys lockstepMessage(const Lockstep& lockstep, bool stalled);
 bool lockstepReceive(Lockstep& lockstep, const NetKeys& message, std::string& why);
 // This side's fingerprint after `pass` (a multiple of fingerprintPasses).
 void lockstepFingerprint(Lockstep& lockstep, uint32_t pass, uint32_t hash);
+
+// The input delay for a race, in passes, from the link's smoothed round trip
+// and its mean deviation (milliseconds): a key sent at a frame's end reaches
+// the other side within half a round trip and a few deviations, and is taken
+// there at the next frame's end at the latest. Between 25 and 400 ms.
+uint32_t lockstepDelayPasses(double roundTrip, double deviation, double frameMillis, double passesPerSecond);
+// The input delay in milliseconds that `passes` passes make at the game's pace.
+double lockstepDelayMillis(uint32_t passes, double passesPerSecond);

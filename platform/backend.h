@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct PlatformBackend {
     // Console, before it waits or the program ends: bring the shown text screen up to date.
@@ -37,6 +38,9 @@ struct PlatformBackend {
     // endProgram: restore the machine (terminal modes, window) and end the process.
     // Optional; the null backend ends the process with `status`.
     [[noreturn]] void (*exitProgram)(int status);
+    // The main menu: a line of the backend's own to show under it (network
+    // play's address and join code), code page 437. Optional; the null backend has none ("").
+    std::string (*menuNote)();
 };
 
 // The harmless defaults every backend starts from.

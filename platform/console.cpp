@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int typedLineLimit = 126;
+int backendNoteRow = -1;  // the line of the backend's note on the screen, -1 if none is shown
 
 void putCode(uint8_t code) {
     if (code == 7) platform.ringBell();
@@ -16,7 +17,10 @@ void putCode(uint8_t code) {
 
 }  // namespace
 
-void clearScreen() { textClear(); }
+void clearScreen() {
+    textClear();
+    backendNoteRow = -1;
+}
 
 void setTextColour(uint8_t colour) { textScreen.colour = colour & 15; }
 
@@ -29,6 +33,27 @@ void writeNumber(uint32_t value) { writeText(std::to_string(value)); }
 void writeChar(uint8_t code) { putCode(code); }
 
 void endLine() { textNewLine(); }
+
+void writeBackendNote() {
+    backendNoteRow = -1;
+    const std::string note = platform.menuNote();
+    if (note.empty()) return;
+    backendNoteRow = textScreen.row;
+    writeText(std::string_view(note).substr(0, textColumns - 1));
+    endLine();
+}
+
+void renewBackendNote() {
+    if (backendNoteRow < 0) return;
+    const int row = textScreen.row;
+    const int column = textScreen.column;
+    for (TextCell& cell : textScreen.cells[backendNoteRow]) cell = {' ', textScreen.colour};
+    textScreen.row = backendNoteRow;
+    textScreen.column = 0;
+    writeText(std::string_view(platform.menuNote()).substr(0, textColumns - 1));
+    textScreen.row = row;
+    textScreen.column = column;
+}
 
 uint8_t readKey() {
     while (!keyQueued()) {

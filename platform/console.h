@@ -18,6 +18,12 @@ void writeNumber(uint32_t value);
 void writeChar(uint8_t code);
 // Cursor to column 1 of the next line.
 void endLine();
+// Called by the main menu at its end: the backend's note (platform.menuNote)
+// on a line of its own at the cursor, if there is one.
+void writeBackendNote();
+// Called by the backend when its note has changed while the menu waits: the
+// note's line shows the new one, if the screen still shows the menu.
+void renewBackendNote();
 
 // Waits for one key and returns its code, no echo; an extended key comes as 0, then its scan code.
 uint8_t readKey();

@@ -15,6 +15,7 @@ uint64_t fixedSeed() { return 1; }
 bool surfaceOnly() { return true; }
 void noPacing(uint32_t) {}
 [[noreturn]] void endProcess(int status) { std::exit(status); }
+std::string noNote() { return {}; }
 // No key will ever come: the program ends as after its farewell.
 void noKeyToCome() { platform.exitProgram(0); }
 
@@ -32,6 +33,7 @@ constexpr PlatformBackend nullBackend{
     .closeWindow = nothing,
     .beginRacePass = noPacing,
     .exitProgram = endProcess,
+    .menuNote = noNote,
 };
 
 PlatformBackend platform = nullBackend;

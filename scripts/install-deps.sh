@@ -4,7 +4,7 @@
 # tmux, xdotool, screenshot tools).
 set -euo pipefail
 
-play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev)
+play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev libenet-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb x11-utils xdotool tmux imagemagick
   nlohmann-json3-dev openbox libgif-dev)
 

@@ -27,4 +27,5 @@ void showMainMenu() {
     writeText("   3. Ende");
     endLine();
     endLine();
+    writeBackendNote();
 }

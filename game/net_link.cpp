@@ -1,0 +1,161 @@
+#include "game/net_link.h"
+
+#include <enet/enet.h>
+#include <enet/time.h>
+
+#include <cmath>
+
+#include "net/net_messages.h"
+
+namespace {
+
+constexpr size_t peerLimit = 4;           // the guest, and a few more that are told they cannot join
+constexpr size_t channelCount = 2;
+constexpr uint8_t keyChannel = 0;         // unreliable, sequenced
+constexpr uint8_t controlChannel = 1;     // reliable, ordered
+constexpr size_t waitingDataLimit = 256 * 1024;  // what a peer may have ENet hold for it, at most
+
+struct NetLink {
+    bool started;     // enet_initialize has run
+    ENetHost* host;   // the local end: a listening host, or a guest's one-peer host
+};
+
+NetLink udp{};
+
+bool start(std::string& error) {
+    if (!udp.started) {
+        if (enet_initialize() != 0) {
+            error = "the network library cannot start";
+            return false;
+        }
+        udp.started = true;
+    }
+    return true;
+}
+
+void limit(ENetHost* host) {
+    host->checksum = enet_crc32;
+    host->maximumPacketSize = netMessageLimit;
+    host->maximumWaitingData = waitingDataLimit;
+}
+
+// A peer that stays silent for 2.5 s at most is taken for gone; pings four times a second.
+void watch(ENetPeer* peer) {
+    enet_peer_timeout(peer, 0, 1000, 2500);
+    enet_peer_ping_interval(peer, 250);
+}
+
+int peerNumber(const ENetPeer* peer) { return int(peer - udp.host->peers); }
+
+}  // namespace
+
+bool netLinkListen(uint16_t port, std::string& error) {
+    if (!start(error)) return false;
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    udp.host = enet_host_create(&address, peerLimit, channelCount, 0, 0);
+    if (udp.host == nullptr) {
+        error = "cannot listen on UDP port " + std::to_string(port) + " (is another game listening there?)";
+        return false;
+    }
+    limit(udp.host);
+    return true;
+}
+
+bool netLinkConnect(const std::string& host, uint16_t port, uint32_t data, std::string& error) {
+    if (!start(error)) return false;
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host.c_str()) != 0) {
+        error = "cannot find the host " + host;
+        return false;
+    }
+    address.port = port;
+    udp.host = enet_host_create(nullptr, 1, channelCount, 0, 0);
+    if (udp.host == nullptr) {
+        error = "cannot open a UDP socket";
+        return false;
+    }
+    limit(udp.host);
+    ENetPeer* peer = enet_host_connect(udp.host, &address, channelCount, data);
+    if (peer == nullptr) {
+        error = "cannot connect to " + host;
+        return false;
+    }
+    watch(peer);
+    return true;
+}
+
+int netLinkFd() { return udp.host != nullptr ? int(udp.host->socket) : -1; }
+
+bool netLinkService(NetLinkEvent& event) {
+    if (udp.host == nullptr) return false;
+    ENetEvent e{};
+    for (;;) {
+        if (enet_host_service(udp.host, &e, 0) <= 0) return false;
+        event.peer = peerNumber(e.peer);
+        event.bytes.clear();
+        switch (e.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                watch(e.peer);
+                event.kind = NetLinkEvent::connected;
+                event.data = e.data;
+                return true;
+            case ENET_EVENT_TYPE_RECEIVE:
+                event.kind = NetLinkEvent::received;
+                event.reliable = e.channelID == controlChannel;
+                event.bytes.assign(reinterpret_cast<const char*>(e.packet->data), e.packet->dataLength);
+                enet_packet_destroy(e.packet);
+                return true;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                event.kind = NetLinkEvent::disconnected;
+                return true;
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+    }
+}
+
+void netLinkSend(int peer, const std::string& bytes, bool reliable) {
+    if (udp.host == nullptr || peer < 0 || size_t(peer) >= udp.host->peerCount) return;
+    ENetPeer* target = &udp.host->peers[peer];
+    if (target->state != ENET_PEER_STATE_CONNECTED) return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet == nullptr) return;
+    if (enet_peer_send(target, reliable ? controlChannel : keyChannel, packet) != 0) enet_packet_destroy(packet);
+}
+
+void netLinkFlush() {
+    if (udp.host != nullptr) enet_host_flush(udp.host);
+}
+
+NetLinkPeer netLinkPeer(int peer) {
+    NetLinkPeer about{};
+    if (udp.host == nullptr || peer < 0 || size_t(peer) >= udp.host->peerCount) return about;
+    const ENetPeer& p = udp.host->peers[peer];
+    char ip[64] = "";
+    enet_address_get_host_ip(&p.address, ip, sizeof ip);
+    about.address = ip;
+    about.port = p.address.port;
+    about.roundTrip = p.roundTripTime;
+    about.deviation = p.roundTripTimeVariance;
+    return about;
+}
+
+double netLinkSilentMillis(int peer) {
+    if (udp.host == nullptr || peer < 0 || size_t(peer) >= udp.host->peerCount) return 0;
+    return double(ENET_TIME_DIFFERENCE(enet_time_get(), udp.host->peers[peer].lastReceiveTime));
+}
+
+void netLinkDisconnect(int peer) {
+    if (udp.host == nullptr || peer < 0 || size_t(peer) >= udp.host->peerCount) return;
+    enet_peer_disconnect_later(&udp.host->peers[peer], 0);
+}
+
+void netLinkClose() {
+    if (udp.host == nullptr) return;
+    for (size_t i = 0; i < udp.host->peerCount; ++i)
+        if (udp.host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(&udp.host->peers[i], 0);
+    enet_host_flush(udp.host);
+    enet_host_destroy(udp.host);
+    udp.host = nullptr;
+}
