@@ -28,8 +28,8 @@ struct PlatformBackend {
     void (*closeWindow)();
     // The race, at the start of every pass (1 = the first): pace the race, show the surface, take keys.
     void (*beginRacePass)(uint32_t pass);
-    // endProgram: restore the machine (terminal modes, window) and end the process.
-    [[noreturn]] void (*exitProgram)(int status);
+    // endProgram: restore the machine (terminal modes, window) and end the process; never returns.
+    void (*exitProgram)(int status);
 };
 
 extern PlatformBackend platform;
