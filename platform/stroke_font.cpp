@@ -26,7 +26,6 @@ constexpr int quarter = 4;
 constexpr int cellTop = -24 * quarter;  // the text's top edge: room for accents above the capitals
 constexpr int capitalTop = -12 * quarter;
 constexpr int smallTop = -5 * quarter;
-constexpr int baseline = 9 * quarter;
 // Pixels per font unit are size * 2 / 7: a capital, 21 units, is 12 pixels at size 2.
 constexpr int quartersPerPixelAtSize1 = 7 * quarter / 2;
 
