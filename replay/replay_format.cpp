@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/input_file.h"
 #include "platform/key_codes.h"
 #include "platform/key_notation.h"
 
@@ -391,23 +390,7 @@ bool readReplay(std::string_view text, Replay& replay, ReplayError& error) {
 
 bool readReplayFile(const std::string& path, Replay& replay, std::string& message) {
     std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr) {
-        char chunk[65536];
-        size_t n = 0;
-        while (text.size() <= replayFileLimit && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-        const bool failed = std::ferror(file) != 0;
-        const int readError = errno;
-        std::fclose(file);
-        if (failed) {
-            errno = readError;
-            file = nullptr;
-        }
-    }
-    if (file == nullptr) {
-        message = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!readInputFile(path, "replay", text, message)) return false;
     ReplayError error;
     if (readReplay(text, replay, error)) return true;
     message = path + " line " + std::to_string(error.line) + ": " + error.why;

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "replay/replay.h"
 
 constexpr const char* replayFormatName = "quirlzug-replay";
 constexpr int replayFormatVersion = 1;
 // Larger files are not read: no race comes near it.
-constexpr size_t replayFileLimit = 64u << 20;
+constexpr size_t replayFileLimit = inputFileLimit;
 
 // The file's text for `replay`; `comments` become "# ..." lines below the first.
 // Called by whoever saves a replay (the game at a race's end, the simulator).

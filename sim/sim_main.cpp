@@ -1,15 +1,14 @@
 // quirlzug-sim: the whole game on an in-memory console and graphics screen,
 // driven by a key script, unpaced; writes what the screens showed. Or the
 // race of a replay, written the same way and as an animated GIF.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "platform/console.h"
+#include "platform/input_file.h"
 #include "shell/program.h"
 #include "sim/replay_run.h"
 #include "sim/sim_backend.h"
@@ -26,21 +25,12 @@ constexpr const char* usage =
     std::exit(simScriptError);
 }
 
-// The whole file; a file that cannot be read (missing, a folder, a read
-// error) ends the run with the system's reason.
+// The whole file, at most inputFileLimit bytes; a file that cannot be read
+// (missing, a folder, a read error, too large) ends the run with the reason.
 std::string readWholeFile(const std::string& path, const char* what) {
     std::string text;
-    errno = 0;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    int error = file ? 0 : errno;
-    if (file) {
-        char buffer[65536];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-        if (std::ferror(file)) error = errno ? errno : EIO;
-        std::fclose(file);
-    }
-    if (error != 0) fail(std::string("cannot read the ") + what + " file " + path + ": " + std::strerror(error));
+    std::string message;
+    if (!readInputFile(path, what, text, message)) fail(message);
     return text;
 }
 

@@ -64,6 +64,28 @@ TEST(SimOptions, InputFilesThatCannotBeReadAreNamed) {
     EXPECT_NE(errors.find("missing: No such file or directory"), std::string::npos) << errors;
 }
 
+// An input that never ends or is larger than any real one is refused before
+// it fills the memory: status 2, one message naming it.
+TEST(SimOptions, InputFilesHaveABound) {
+    const std::string folder = freshFolder();
+    const std::string huge = folder + "/huge";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, (64u << 20) + 1);  // sparse: takes no room
+    struct Case {
+        const char* option;
+        const char* what;
+    };
+    for (const Case& c : {Case{"--keys", "key script"}, Case{"--random", "random"}, Case{"--replay", "replay"}}) {
+        for (const std::string& file : {std::string("/dev/zero"), huge}) {
+            std::string errors;
+            EXPECT_EQ(runSimWith("--out " + folder + "/out " + c.option + " " + file, errors), 2) << c.option << " " << file;
+            EXPECT_NE(errors.find(std::string("the ") + c.what + " file " + file + " is larger than 64 MB"), std::string::npos)
+                << errors;
+            EXPECT_FALSE(fs::exists(folder + "/out"));
+        }
+    }
+}
+
 TEST(SimOptions, NumbersAreTakenByTheirValue) {
     const std::string race = "1\n@20 \\e\n3\n";
     const auto pixels = [&](const std::string& seed) { return runSim(race, "", "--seed " + seed).file("race-1.pix"); };
