@@ -82,7 +82,7 @@ void simCloseWindow() {
     if (!writeRaceFiles(sim.outFolder, raceNumber, raceProgress.endedByEscape ? "escape" : "crashes"))
         stop(simOutputFailed);
     if (const Replay* replay = finishRaceRecording()) {
-        if (!writeOutputFile(sim.outFolder, "race-" + std::to_string(raceNumber) + ".qzr", replayText(*replay)))
+        if (!writeOutputFile(sim.outFolder, "race-" + std::to_string(raceNumber) + ".qzr", replayText(*replay), true))
             stop(simOutputFailed);
     }
     // "@" lines this race did not reach are dropped with it.
