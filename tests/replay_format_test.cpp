@@ -211,6 +211,7 @@ TEST_P(BadReplay, IsRefusedNamingTheLine) {
     ASSERT_FALSE(readReplay(GetParam().text, r, error));
     EXPECT_EQ(error.line, GetParam().line) << error.why;
     EXPECT_NE(error.why.find(GetParam().why), std::string::npos) << error.why;
+    EXPECT_LT(error.why.size(), 200u) << "a message quotes a short prefix at most";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
@@ -223,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
     BadCase{"CutInALine", cutAfter(14) + "end pas", 15, "expected \"end passes=N"},
     BadCase{"NulByte", edited(8, std::string("playerName1 = A\0B", 17)), 8, "NUL"},
     BadCase{"UnknownSetting", edited(3, "speed = 6"), 3, "unknown setting \"speed\""},
+    BadCase{"LongUnknownSetting", edited(3, std::string(1000000, 'y') + " = 6"), 3,
+            "unknown setting \"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\""},
     BadCase{"TerminalCodesInTheMessage", edited(3, "\x1b[2J\xC3 = 6"), 3, "unknown setting \"\\x1b[2J\\xc3\""},
     BadCase{"ControlEscape", edited(14, "@200 \\\x07"), 14, "unknown escape \\\\x07"},
     BadCase{"SettingTwice", edited(3, "turnStep = 6"), 3, "turnStep is given twice (first on line 2)"},
