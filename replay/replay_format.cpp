@@ -59,27 +59,26 @@ std::string numbers(const uint8_t* values) {
     return out;
 }
 
-// The "@P" lines: keys read in passes that follow one another share a line,
-// and a 0 followed by a key in the next pass is written as an extended key.
-void appendKeyLines(std::string& out, const std::vector<ReplayKey>& keys) {
-    uint64_t nextPass = 0;  // the pass that continues the current line
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const ReplayKey& key = keys[i];
-        if (key.pass != nextPass) {
-            if (i > 0) out += '\n';
-            out += '@' + std::to_string(key.pass) + ' ';
+// The "@P" lines, one a run of keys read in passes that follow one another; a
+// 0 followed by a key in the next pass is written as an extended key.
+void appendKeyLines(std::string& out, const ReplayKeys& keys) {
+    size_t next = 0;  // the next of the codes
+    for (const ReplayKeyRun& run : keys.runs) {
+        out += '@' + std::to_string(run.firstPass) + ' ';
+        const size_t end = next + run.count;
+        for (; next < end; ++next) {
+            const uint8_t code = keys.codes[next];
+            if (code == keyExtended && next + 1 < end) {
+                out += "\\0";
+                appendCode(out, keys.codes[++next], true);  // a scan code of 0 comes as \x00
+            } else if (code == keyExtended) {
+                appendHex(out, 0);
+            } else {
+                appendCode(out, code, true);
+            }
         }
-        if (key.code == keyExtended && i + 1 < keys.size() && keys[i + 1].pass == uint64_t(key.pass) + 1) {
-            out += "\\0";
-            appendCode(out, keys[++i].code, true);  // a scan code of 0 comes as \x00
-        } else if (key.code == keyExtended) {
-            appendHex(out, 0);
-        } else {
-            appendCode(out, key.code, true);
-        }
-        nextPass = uint64_t(keys[i].pass) + 1;
+        out += '\n';
     }
-    if (!keys.empty()) out += '\n';
 }
 
 }  // namespace
@@ -270,14 +269,15 @@ struct Reader {
         if (space == std::string_view::npos || space + 1 == line.size() ||
             !parseNumber(line.substr(1, space - 1), 1, maxPass, pass))
             return fail("expected \"@P KEYS\" with P a pass from 1 and at least one key");
-        if (!replay.keys.empty() && pass <= replay.keys.back().pass)
-            return fail("pass " + std::to_string(pass) + " is not after pass " + std::to_string(replay.keys.back().pass) +
+        const uint32_t last = lastKeyPass(replay.keys);
+        if (last != 0 && pass <= last)
+            return fail("pass " + std::to_string(pass) + " is not after pass " + std::to_string(last) +
                         ", the last key of line " + std::to_string(lastKeyLine));
         const std::string_view keys = line.substr(space + 1);
         std::string why;
         const auto add = [&](uint8_t code) {
             if (pass > maxPass) return fail("the keys run past pass " + std::to_string(maxPass));
-            replay.keys.push_back({uint32_t(pass++), code});
+            addReplayKey(replay.keys, uint32_t(pass++), code);
             return true;
         };
         for (size_t i = 0; i < keys.size();) {
@@ -317,9 +317,9 @@ struct Reader {
         replay.endedByEscape = by == "escape";
         replay.winner = uint8_t(winner);
         if (replay.endedByEscape && winner != 0) return fail("a race ended by Escape has no winner (winner=0)");
-        if (!replay.keys.empty() && replay.keys.back().pass > passes)
+        if (lastKeyPass(replay.keys) > passes)
             return fail("the race ended after pass " + std::to_string(passes) + ", but line " +
-                        std::to_string(lastKeyLine) + " has a key for pass " + std::to_string(replay.keys.back().pass));
+                        std::to_string(lastKeyLine) + " has a key for pass " + std::to_string(lastKeyPass(replay.keys)));
         replay.endLineNumber = lineNumber;
         ended = true;
         return true;
@@ -361,7 +361,7 @@ struct Reader {
                 if (!keyLine(line)) return false;
             } else if (line.substr(0, 3) == "end" && (line.size() == 3 || line[3] == ' ')) {
                 if (!endLine(line)) return false;
-            } else if (!replay.keys.empty()) {
+            } else if (!replay.keys.runs.empty()) {
                 return fail("expected a key line (\"@P KEYS\") or the end line");
             } else if (!settingLine(line)) {
                 return false;

@@ -9,6 +9,8 @@ namespace {
 struct ReplayPlay {
     const Replay* replay;  // the replay being played
     size_t nextKey;        // the next of its keys to post
+    size_t run;            // the run it is in
+    uint32_t nextPass;     // the pass that read it
 };
 
 ReplayPlay play{};
@@ -21,7 +23,7 @@ std::string outcome(uint32_t passes, bool byEscape, uint8_t winner) {
 }  // namespace
 
 void startReplay(const Replay& replay) {
-    play = {&replay, 0};
+    play = {&replay, 0, 0, replay.keys.runs.empty() ? 0 : replay.keys.runs[0].firstPass};
     gameSettings = replay.settings;
     for (WormIndex i = 1; i <= wormCount; ++i) {
         worms[i].lastBoostMark = replay.lastBoostMark[i];
@@ -32,8 +34,16 @@ void startReplay(const Replay& replay) {
 uint64_t replaySeed() { return play.replay->seed; }
 
 void postReplayKeys(uint32_t pass) {
-    const auto& keys = play.replay->keys;
-    while (play.nextKey < keys.size() && keys[play.nextKey].pass <= pass) postKey(keys[play.nextKey++].code);
+    const ReplayKeys& keys = play.replay->keys;
+    while (play.nextKey < keys.codes.size() && play.nextPass <= pass) {
+        postKey(keys.codes[play.nextKey++]);
+        const ReplayKeyRun& run = keys.runs[play.run];
+        if (play.nextPass - run.firstPass + 1 < run.count) {
+            ++play.nextPass;
+        } else if (++play.run < keys.runs.size()) {
+            play.nextPass = keys.runs[play.run].firstPass;
+        }
+    }
 }
 
 bool replayEndedAsRecorded(std::string& why) {

@@ -29,7 +29,7 @@ void startRaceRecording(uint64_t seed) {
 void recordKeyRead(uint8_t code) {
     // The race reads keys only in its passes, counted from 1.
     if (!recording.recording || raceProgress.passes == 0) return;
-    recording.replay.keys.push_back({raceProgress.passes, code});
+    addReplayKey(recording.replay.keys, raceProgress.passes, code);
 }
 
 const Replay* finishRaceRecording() {
