@@ -39,7 +39,8 @@ bool raceOpen = false;
 }
 
 void type(const ScriptLine& line) {
-    for (const ScriptKey& key : line.keys) {
+    for (uint32_t k = 0; k < line.keyCount; ++k) {
+        const ScriptKey& key = sim.keys.keys[line.firstKey + k];
         if (key.extended)
             postExtendedKey(key.code);
         else
