@@ -28,6 +28,7 @@ struct Replay {
     uint8_t lastBoostMark[wormCount + 1];   // worm 1 to 4's boost mark as the race began (entry 0 unused)
     uint8_t lastBrakeMark[wormCount + 1];   // and its brake mark
     uint64_t seed;                          // what the race's seedRandom drew
+    bool builtinFont;                       // the race drew its text in the built-in font (no stroked font file)
     ReplayKeys keys;                        // every key the race read
     uint32_t passes;                        // the passes the race ran
     bool endedByEscape;                     // ended by Escape (or by closing the window), not by crashes

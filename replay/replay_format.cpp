@@ -12,6 +12,7 @@
 #include "platform/input_file.h"
 #include "platform/key_codes.h"
 #include "platform/key_notation.h"
+#include "platform/stroke_font.h"
 
 namespace {
 
@@ -98,6 +99,9 @@ std::string replayText(const Replay& replay, const std::vector<std::string>& com
     out += "lastBoostMark = " + numbers(replay.lastBoostMark) + '\n';
     out += "lastBrakeMark = " + numbers(replay.lastBrakeMark) + '\n';
     out += "seed = " + std::to_string(replay.seed) + '\n';
+    // Only a race in the built-in font says so: a replay in the stroked font
+    // reads as before, also where the line is not known.
+    if (replay.builtinFont) out += "font = builtin\n";
     appendKeyLines(out, replay.keys);
     out += "end passes=" + std::to_string(replay.passes) + " by=" + (replay.endedByEscape ? "escape" : "crashes") +
            " winner=" + std::to_string(replay.winner);
@@ -173,12 +177,13 @@ bool readName(std::string_view text, std::string& name, std::string& why) {
     return true;
 }
 
-// The settings lines, each of which must come exactly once before the keys.
+// The settings lines, each of which must come exactly once before the keys,
+// but the font, which may be left out (the stroked font then).
 enum Setting { turnStep, baseSpeed, reserveRate, computerSkill, shieldBudget, wormColour, playerName1, playerName2,
-               lastBoostMark, lastBrakeMark, seed, settingCount };
+               lastBoostMark, lastBrakeMark, seed, font, settingCount };
 constexpr std::array<const char*, settingCount> settingNames = {
     "turnStep", "baseSpeed", "reserveRate", "computerSkill", "shieldBudget", "wormColour",
-    "playerName1", "playerName2", "lastBoostMark", "lastBrakeMark", "seed"};
+    "playerName1", "playerName2", "lastBoostMark", "lastBrakeMark", "seed", "font"};
 
 struct Reader {
     Replay& replay;
@@ -250,6 +255,10 @@ struct Reader {
             if (!number(value, "seed", 0, UINT64_MAX, n)) return false;
             replay.seed = n;
             return true;
+        case font:
+            if (value != "stroked" && value != "builtin") return fail("font must be stroked or builtin");
+            replay.builtinFont = value == "builtin";
+            return true;
         case settingCount: break;
         }
         return false;
@@ -258,7 +267,7 @@ struct Reader {
     // The keys and the end line need every setting before them.
     bool settingsComplete() {
         for (int which = 0; which < settingCount; ++which)
-            if (seenOn[size_t(which)] == 0) return fail(std::string(settingNames[size_t(which)]) + " is missing before this line");
+            if (seenOn[size_t(which)] == 0 && which != font) return fail(std::string(settingNames[size_t(which)]) + " is missing before this line");
         return true;
     }
 
@@ -392,7 +401,14 @@ bool readReplayFile(const std::string& path, Replay& replay, std::string& messag
     std::string text;
     if (!readInputFile(path, "replay", text, message)) return false;
     ReplayError error;
-    if (readReplay(text, replay, error)) return true;
-    message = path + " line " + std::to_string(error.line) + ": " + error.why;
-    return false;
+    if (!readReplay(text, replay, error)) {
+        message = path + " line " + std::to_string(error.line) + ": " + error.why;
+        return false;
+    }
+    if (!replay.builtinFont && !loadStrokeFont()) {
+        message = path + ": its race drew its text in the stroked font, and this machine has none (" +
+                  strokeFontPath() + " cannot be read; Debian's hershey-fonts-data has it)";
+        return false;
+    }
+    return true;
 }

@@ -31,7 +31,8 @@ struct ReplayError {
 bool readReplay(std::string_view text, Replay& replay, ReplayError& error);
 
 
-// Reads the replay file at `path`; false with `message` saying what is wrong
-// and where ("FILE line N: ..."). Called by the window's replay viewer and the
-// simulator.
+// Reads the replay file at `path` to play it here; false with `message`
+// saying what is wrong and where ("FILE line N: ..."), or that its race drew
+// with the stroked font and this machine has no font file. Called by the
+// window's replay viewer and the simulator.
 bool readReplayFile(const std::string& path, Replay& replay, std::string& message);

@@ -1,6 +1,7 @@
 // The replay being played and how far its keys have come.
 #include "replay/replay_player.h"
 
+#include "platform/graphics.h"
 #include "platform/key_queue.h"
 #include "replay/surface_hash.h"
 
@@ -25,6 +26,7 @@ std::string outcome(uint32_t passes, bool byEscape, uint8_t winner) {
 void startReplay(const Replay& replay) {
     play = {&replay, 0, 0, replay.keys.runs.empty() ? 0 : replay.keys.runs[0].firstPass};
     gameSettings = replay.settings;
+    drawTriplexInBuiltinFont(replay.builtinFont);
     for (WormIndex i = 1; i <= wormCount; ++i) {
         worms[i].lastBoostMark = replay.lastBoostMark[i];
         worms[i].lastBrakeMark = replay.lastBrakeMark[i];

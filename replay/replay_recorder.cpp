@@ -1,6 +1,7 @@
 // The race's recording, kept from the seed to the close of the screen.
 #include "replay/replay_recorder.h"
 
+#include "platform/graphics.h"
 #include "replay/surface_hash.h"
 
 namespace {
@@ -39,6 +40,7 @@ const Replay* finishRaceRecording() {
     r.passes = raceProgress.passes;
     r.endedByEscape = raceProgress.endedByEscape;
     r.winner = raceResult.winner;
+    r.builtinFont = !triplexTextStroked();
     r.pictureKnown = true;
     r.picture = surfaceHash();
     return &r;

@@ -69,6 +69,7 @@ void expectSame(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.settings.playerName[1], b.settings.playerName[1]);
     EXPECT_EQ(a.settings.playerName[2], b.settings.playerName[2]);
     EXPECT_EQ(a.seed, b.seed);
+    EXPECT_EQ(a.builtinFont, b.builtinFont);
     EXPECT_EQ(keyList(a.keys), keyList(b.keys));
     EXPECT_EQ(a.passes, b.passes);
     EXPECT_EQ(a.endedByEscape, b.endedByEscape);
@@ -138,6 +139,9 @@ TEST(ReplayFormat, EveryValueComesBack) {
     r.endedByEscape = true;
     r.winner = 0;
     expectSame(readBack(replayText(r)), r);
+    r.builtinFont = true;
+    EXPECT_NE(replayText(r).find("\nseed = 18446744073709551615\nfont = builtin\n@17 "), std::string::npos);
+    expectSame(readBack(replayText(r)), r);
     r.pictureKnown = true;
     r.picture = 0x0badf00d;
     EXPECT_NE(replayText(r).find("\nend passes=4294967295 by=escape winner=0 picture=0badf00d\n"), std::string::npos);
@@ -162,6 +166,7 @@ TEST(ReplayFormat, ReadsWhatPeopleWriteAndMailersDo) {
         "wormColour =  11   14 10 12\r\n"
         "lastBoostMark = 0 0 0 0\r\n"
         "lastBrakeMark = 0 0 0 0\r\n"
+        "font  =  stroked \r\n"
         "@10 a d\r\n"
         "# the turn\r\n"
         "@20 \\0;\\xff\r\n"
@@ -176,7 +181,8 @@ TEST(ReplayFormat, ReadsWhatPeopleWriteAndMailersDo) {
     EXPECT_TRUE(r.endedByEscape);
     EXPECT_TRUE(r.pictureKnown);
     EXPECT_EQ(r.picture, 0x89abcdefu);
-    EXPECT_EQ(r.endLineNumber, 18);
+    EXPECT_EQ(r.endLineNumber, 19);
+    EXPECT_FALSE(r.builtinFont);
 }
 
 struct BadCase {
@@ -245,6 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
     BadCase{"ControlEscape", edited(14, "@200 \\\x07"), 14, "unknown escape \\\\x07"},
     BadCase{"SettingTwice", edited(3, "turnStep = 6"), 3, "turnStep is given twice (first on line 2)"},
     BadCase{"SettingMissing", edited(12, ""), 12, "seed is missing"},
+    BadCase{"OtherFont", edited(12, "seed = 1\nfont = bold"), 13, "font must be stroked or builtin"},
+    BadCase{"FontTwice", edited(12, "font = builtin\nseed = 1\nfont = stroked"), 14, "font is given twice (first on line 12)"},
+    BadCase{"FontAmongKeys", edited(14, "font = builtin"), 14, "expected a key line"},
     BadCase{"NoEquals", edited(3, "baseSpeed 6"), 3, "expected a setting"},
     BadCase{"TurnStepZero", edited(2, "turnStep = 0"), 2, "turnStep must be a whole number from 1 to 255"},
     BadCase{"SkillZero", edited(5, "computerSkill = 0"), 5, "from 1 to 255"},
