@@ -12,23 +12,13 @@ sim="$build/quirlzug-sim"
 game="$build/quirlzug"
 font=$(sed -n 's/^QUIRLZUG_TRIPLEX_FONT:[A-Z]*=//p' "$build/CMakeCache.txt")
 
-if [ -z "${QUIRLZUG_IN_NAMESPACE:-}" ]; then
-    if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-        echo "SKIP: hiding the font file needs root and unshare"
-        exit 77
-    fi
-    exec unshare -m env QUIRLZUG_IN_NAMESPACE=1 bash "$0" "$@"
-fi
-mount --make-rprivate /
+# shellcheck source=namespace_lib.bash
+source "$(dirname "$0")/namespace_lib.bash"
+inMountNamespace "hiding the font file" "$0" "$@"
 [ -r "$font" ] || { echo "FAIL: no font file $font to hide"; exit 1; }
 
 work=$(mktemp -d)
 trap 'umount "$(dirname "$font")" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # A race that ends by crashes, so that the crash labels and the winner are drawn.
 printf '1\n@300 d\n3\n' > "$work/keys.txt"
@@ -60,8 +50,4 @@ umount "$(dirname "$font")"
 "$sim" --out "$work/here" --replay "$work/builtin/race-1.qzr" 2> "$work/err" || fail "the built-in replay with the font: $(cat "$work/err")"
 cmp -s "$work/builtin/race-1.pix" "$work/here/race-1.pix" || fail "the built-in replay with the font: another picture"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "replays without the font file: all checks passed"
+finish "replays without the font file"

@@ -9,22 +9,12 @@ set -u
 build=$(cd "${1:?build folder}" && pwd)
 sim="$build/quirlzug-sim"
 
-if [ -z "${QUIRLZUG_IN_NAMESPACE:-}" ]; then
-    if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-        echo "SKIP: the mounts and device nodes need root and unshare"
-        exit 77
-    fi
-    exec unshare -m env QUIRLZUG_IN_NAMESPACE=1 bash "$0" "$@"
-fi
-mount --make-rprivate /
+# shellcheck source=namespace_lib.bash
+source "$(dirname "$0")/namespace_lib.bash"
+inMountNamespace "the mounts and device nodes" "$0" "$@"
 
 work=$(mktemp -d)
 trap 'umount /dev 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # isNull PATH: PATH is still a character device 1, 3.
 isNull() { [ -c "$1" ] && [ "$(stat -c '%t,%T' "$1")" = "1,3" ]; }
@@ -58,8 +48,4 @@ isNull "$work/devices/race-1.pix" || fail "race-1.pix, a device, was replaced"
 cmp -s "$work/recorded/race-1.json" "$work/devices/race-1.json" || fail "race-1.json beside the devices differs"
 ls "$work/devices" | grep -q '\.tmp$' && fail "a temporary file was left: $(ls "$work/devices")"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "simulator outputs at devices: all checks passed"
+finish "simulator outputs at devices"
