@@ -378,6 +378,7 @@ TEST(ReplayGif, WrittenIntoASymlinkOrAFifo) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"again.gif", "err.txt", "fifo.gif", "link.gif", "out", "piped.gif",
                                                "plain.gif", "race.qzr", "stderr.txt", "target.gif"}));
+    fs::remove_all(scratch);
 }
 
 TEST(ReplayGif, AFileThatCannotBeWritten) {

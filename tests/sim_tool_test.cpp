@@ -104,6 +104,7 @@ TEST(SimOutputs, ReplaysStayInTheFolder) {
     EXPECT_EQ(contents(out + "/race-1.qzr"), first);
     EXPECT_EQ(contents(out + "/race-2.qzr"), second);
     EXPECT_TRUE(contents(out + "/race-1.pix") == secondPicture);
+    fs::remove_all(folder);
 }
 
 struct RefusedRun {
@@ -142,6 +143,7 @@ TEST_P(RefusedRunTest, LeavesTheFolderAsItWas) {
     EXPECT_NE(errors.find(placed(c.message)), std::string::npos) << errors;
     EXPECT_EQ(snapshot(folder + "/out"), before);
     EXPECT_EQ(snapshot(folder), inputsBefore);
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RefusedRunTest, testing::Values(
@@ -231,6 +233,7 @@ TEST(SimOptions, InputFilesHaveABound) {
             EXPECT_FALSE(fs::exists(folder + "/out"));
         }
     }
+    fs::remove_all(folder);
 }
 
 TEST(SimOptions, HelpAndVersion) {
@@ -284,6 +287,7 @@ TEST(SimOptions, WrongOptionsAreNamed) {
         EXPECT_LT(errors.size(), 400u) << c.message;
         EXPECT_FALSE(fs::exists(folder + "/out")) << c.message;
     }
+    fs::remove_all(folder);
 }
 
 TEST(SimOptions, NumbersAreTakenByTheirValue) {
