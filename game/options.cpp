@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/key_notation.h"
+
 GameOptions gameOptions{};
 
 namespace {
@@ -44,6 +46,7 @@ void readGameOptions(int argc, char** argv) {
         const auto is = [&](const char* name) { return std::strcmp(option, name) == 0; };
         const auto value = [&]() -> const char* {
             if (i + 1 == argc) wrongArgument("a value is missing after", option);
+            if (argv[i + 1][0] == '\0') wrongArgument(option, "needs a value, not an empty one");
             return argv[++i];
         };
         if (is("--help") || is("-h")) {
@@ -65,7 +68,7 @@ void readGameOptions(int argc, char** argv) {
         } else if (is("--replay")) {
             gameOptions.replayFile = value();
         } else {
-            wrongArgument("unknown argument", option);
+            wrongArgument("unknown argument", shownInMessage(option).c_str());
         }
     }
     if (gameOptions.noReplays && !gameOptions.replays.empty())

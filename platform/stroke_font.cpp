@@ -318,6 +318,8 @@ void setStrokeFontPath(const char* path) { fontPath = path != nullptr ? path : Q
 
 const char* installedStrokeFontPath() { return QUIRLZUG_TRIPLEX_FONT; }
 
+const char* strokeFontPath() { return fontPath.c_str(); }
+
 bool loadStrokeFont() {
     strokeFont.glyphs = {};
     strokeFont.loaded = false;

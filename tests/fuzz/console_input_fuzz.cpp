@@ -28,17 +28,17 @@ int endsTyped = 0;                    // "!" and Enter typed for the current rea
 void waitForKey() {
     if (input->remaining_bytes() == 0) {
         require(++endsTyped <= 3, "a read ends on \"!\" and Enter");
-        postKey('!');
-        postKey(keyEnter);
+        postKey(plainKey('!'));
+        postKey(plainKey(keyEnter));
         return;
     }
     const int burst = input->ConsumeIntegralInRange<int>(1, 16);
     for (int k = 0; k < burst && input->remaining_bytes() > 0; ++k) {
         const uint8_t code = input->ConsumeBytes<uint8_t>(1)[0];
         if (code == 0 && input->remaining_bytes() > 0) {
-            postExtendedKey(input->ConsumeBytes<uint8_t>(1)[0]);
+            postKey(extendedKey(input->ConsumeBytes<uint8_t>(1)[0]));
         } else {
-            postKey(code);
+            postKey(plainKey(code));
         }
     }
 }

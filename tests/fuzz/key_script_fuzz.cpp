@@ -11,11 +11,16 @@
 
 namespace {
 
+std::vector<KeyStroke> keysOf(const KeyScript& script, const ScriptLine& line) {
+    const auto first = script.keys.begin() + std::ptrdiff_t(line.firstKey);
+    return {first, first + std::ptrdiff_t(line.keyCount)};
+}
+
 std::string plainScript(const KeyScript& script) {
     std::string out;
     for (const ScriptLine& line : script.lines) {
         if (line.beforePass) out += '@' + std::to_string(line.pass) + ' ';
-        for (const ScriptKey& key : line.keys) {
+        for (const KeyStroke& key : keysOf(script, line)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", key.code);
             out += key.extended ? "\\0" + std::string(hex) : std::string(hex);
@@ -25,11 +30,8 @@ std::string plainScript(const KeyScript& script) {
     return out;
 }
 
-bool sameKeys(const ScriptLine& a, const ScriptLine& b) {
-    if (a.keys.size() != b.keys.size()) return false;
-    for (size_t k = 0; k < a.keys.size(); ++k)
-        if (a.keys[k].extended != b.keys[k].extended || a.keys[k].code != b.keys[k].code) return false;
-    return true;
+bool sameKeys(const KeyScript& one, const ScriptLine& a, const KeyScript& other, const ScriptLine& b) {
+    return keysOf(one, a) == keysOf(other, b);
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(line.lineNumber > lastNumber && size_t(line.lineNumber) <= lineCount(text), "lines in the text's order");
         require(!line.beforePass || line.pass >= 1, "passes from 1");
         require(!(line.beforePass && lastBeforePass) || line.pass >= lastPass, "passes of \"@\" lines in a row do not fall");
-        require(line.beforePass || !line.keys.empty(), "a line without \"@\" types at least one key");
+        require(line.beforePass || line.keyCount > 0, "a line without \"@\" types at least one key");
         lastNumber = line.lineNumber;
         lastPass = line.pass;
         lastBeforePass = line.beforePass;
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < script.lines.size(); ++i) {
         const ScriptLine& a = script.lines[i];
         const ScriptLine& b = again.lines[i];
-        require(a.beforePass == b.beforePass && a.pass == b.pass && sameKeys(a, b), "written plainly, the same line");
+        require(a.beforePass == b.beforePass && a.pass == b.pass && sameKeys(script, a, again, b), "written plainly, the same line");
     }
     return 0;
 }
