@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-GameOptions gameOptions{false, "", "", false, "", false, netDefaultPort, "", ""};
+#include "platform/key_notation.h"
+
+GameOptions gameOptions{};
 
 namespace {
 
@@ -60,6 +62,7 @@ void readGameOptions(int argc, char** argv) {
         const auto is = [&](const char* name) { return std::strcmp(option, name) == 0; };
         const auto value = [&]() -> const char* {
             if (i + 1 == argc) wrongArgument("a value is missing after", option);
+            if (argv[i + 1][0] == '\0') wrongArgument(option, "needs a value, not an empty one");
             return argv[++i];
         };
         if (is("--help") || is("-h")) {
@@ -95,7 +98,7 @@ void readGameOptions(int argc, char** argv) {
         } else if (is("--code")) {
             gameOptions.code = value();
         } else {
-            wrongArgument("unknown argument", option);
+            wrongArgument("unknown argument", shownInMessage(option).c_str());
         }
     }
     if (gameOptions.noReplays && !gameOptions.replays.empty())

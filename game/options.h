@@ -14,7 +14,7 @@ struct GameOptions {
     bool noReplays;           // --no-replays: races are not saved
     std::string replayFile;   // --replay FILE: watch this race instead of playing
     bool host;                // --host [PORT]: a friend on another machine may join as player 2
-    uint16_t port;            // the port to listen on or join at (default netDefaultPort)
+    uint16_t port = netDefaultPort;  // the port to listen on or join at
     std::string join;         // --join HOST[:PORT]: play the host's races as player 2 ("" = not joining)
     std::string code;         // --code CODE: the host's join code ("" = ask on the terminal)
 };

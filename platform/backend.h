@@ -35,9 +35,9 @@ struct PlatformBackend {
     // The race, at the start of every pass (1 = the first): pace the race, show the surface, take keys.
     // Optional; the null backend lets the passes run back to back.
     void (*beginRacePass)(uint32_t pass);
-    // endProgram: restore the machine (terminal modes, window) and end the process.
+    // endProgram: restore the machine (terminal modes, window) and end the process; never returns.
     // Optional; the null backend ends the process with `status`.
-    [[noreturn]] void (*exitProgram)(int status);
+    void (*exitProgram)(int status);
     // The main menu: a line of the backend's own to show under it (network
     // play's address and join code), code page 437. Optional; the null backend has none ("").
     std::string (*menuNote)();

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <cstdlib>
+
 #include "platform/backend.h"
 #include "platform/key_queue.h"
 #include "platform/number_token.h"
@@ -136,4 +138,5 @@ void paceRacePass(uint32_t pass) { platform.beginRacePass(pass); }
 void endProgram(int status) {
     platform.showText();
     platform.exitProgram(status);
+    std::abort();  // a backend's exitProgram does not come back
 }

@@ -27,6 +27,7 @@ struct DrawingState {
     int font;                // DEFAULT_FONT or TRIPLEX_FONT as chosen
     int textSize;            // 1 to 10
     bool strokeFontTried;    // the font file has been read since initgraph
+    bool builtinTriplex;     // triplex text in the built-in font, as a replay of a race without the font file has it
 };
 
 DrawingState drawing{};
@@ -182,14 +183,14 @@ void settextstyle(int font, int, int size) {
     drawing.textSize = std::clamp(size, 1, 10);
     if (font == TRIPLEX_FONT && !drawing.strokeFontTried) {
         drawing.strokeFontTried = true;
-        loadStrokeFont();
+        if (!drawing.builtinTriplex) loadStrokeFont();
     }
 }
 
 void outtextxy(int x, int y, std::string_view text) {
     requireOpen();
     if (drawing.font == TRIPLEX_FONT) {
-        if (strokeFontLoaded()) {
+        if (!drawing.builtinTriplex && strokeFontLoaded()) {
             drawStrokeText(x, y, text, drawing.textSize, line);
         } else {
             drawBuiltinText(x, y, text, 1);
@@ -197,4 +198,15 @@ void outtextxy(int x, int y, std::string_view text) {
     } else {
         drawBuiltinText(x, y, text, drawing.textSize);
     }
+}
+
+void drawTriplexInBuiltinFont(bool builtin) { drawing.builtinTriplex = builtin; }
+
+bool triplexTextStroked() {
+    if (drawing.builtinTriplex) return false;
+    if (!drawing.strokeFontTried) {
+        drawing.strokeFontTried = true;
+        loadStrokeFont();
+    }
+    return strokeFontLoaded();
 }

@@ -47,6 +47,14 @@ void bar(int left, int top, int right, int bottom);
 void settextstyle(int font, int direction, int size);
 // Text left to right in the current colour, its top-left corner at (x, y).
 void outtextxy(int x, int y, std::string_view text);
+// Called by the replay players before a race: `builtin` draws triplex text in
+// the built-in font at size 1, as a race did on a machine without the font
+// file; false goes back to the stroked font. Kept until told otherwise.
+void drawTriplexInBuiltinFont(bool builtin);
+// Called by the recorder as a race closes its screen: whether the race's
+// triplex text came in the stroked font, or would have had the race drawn
+// any (the font file is read then if the race has not read it).
+bool triplexTextStroked();
 // The colour last drawn at (x, y); 15 off the screen.
 inline uint16_t getpixel(int x, int y);
 // Sets one pixel to the colour code's low eight bits mod 16; off the screen nothing.

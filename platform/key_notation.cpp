@@ -81,7 +81,7 @@ bool readNotatedKey(std::string_view text, size_t& i, KeyStroke& key, std::strin
 std::string shownInMessage(std::string_view text) {
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (char ch : text) {
+    for (char ch : text.substr(0, shownInMessageLimit)) {
         if (ch >= 32 && ch < 127) {
             out += ch;
         } else {
@@ -90,5 +90,6 @@ std::string shownInMessage(std::string_view text) {
             out += hex[uint8_t(ch) & 15];
         }
     }
+    if (text.size() > shownInMessageLimit) out += "...";
     return out;
 }

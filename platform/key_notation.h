@@ -17,6 +17,8 @@
 // replay file's readers for every key of a line.
 bool readNotatedKey(std::string_view text, size_t& i, KeyStroke& key, std::string& why);
 
-// Text for a message: what is not printable ASCII as \xHH, so that no byte of
-// a strange file reaches the terminal.
+// Text for a message: its first 40 bytes (then "..."), what is not printable
+// ASCII as \xHH, so that no byte of a strange file, and no more than a line
+// of it, reaches the terminal. Every message that quotes an input uses it.
+constexpr size_t shownInMessageLimit = 40;
 std::string shownInMessage(std::string_view text);

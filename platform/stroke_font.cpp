@@ -26,7 +26,6 @@ constexpr int quarter = 4;
 constexpr int cellTop = -24 * quarter;  // the text's top edge: room for accents above the capitals
 constexpr int capitalTop = -12 * quarter;
 constexpr int smallTop = -5 * quarter;
-constexpr int baseline = 9 * quarter;
 // Pixels per font unit are size * 2 / 7: a capital, 21 units, is 12 pixels at size 2.
 constexpr int quartersPerPixelAtSize1 = 7 * quarter / 2;
 
@@ -318,6 +317,8 @@ int advanceOf(uint8_t code) {
 void setStrokeFontPath(const char* path) { fontPath = path != nullptr ? path : QUIRLZUG_TRIPLEX_FONT; }
 
 const char* installedStrokeFontPath() { return QUIRLZUG_TRIPLEX_FONT; }
+
+const char* strokeFontPath() { return fontPath.c_str(); }
 
 bool loadStrokeFont() {
     strokeFont.glyphs = {};

@@ -10,6 +10,8 @@
 void setStrokeFontPath(const char* path);
 // The path of the installed font (Debian's hershey-fonts-data).
 const char* installedStrokeFontPath();
+// The path the font is read from now.
+const char* strokeFontPath();
 // Reads and parses the font file (the graphics layer, when the font is first
 // chosen after initgraph); false if it is missing or corrupt.
 bool loadStrokeFont();

@@ -10,10 +10,17 @@
 #include "race/worms.h"
 #include "state/settings.h"
 
-// One key the race read: the code readKey returned and the pass that read it.
-struct ReplayKey {
-    uint32_t pass;  // 1 = the race's first pass
-    uint8_t code;   // code page 437, or the 0 and the scan code of an extended key
+// Keys read in passes that follow one another, one a pass.
+struct ReplayKeyRun {
+    uint32_t firstPass;  // the pass that read the run's first key, from 1
+    uint32_t count;      // its keys, from 1
+};
+
+// Every key the race read, in the order read, one a pass: the codes, and
+// their passes as runs, so that a key takes a byte however the file has it.
+struct ReplayKeys {
+    std::vector<uint8_t> codes;      // code page 437, or the 0 and the scan code of an extended key
+    std::vector<ReplayKeyRun> runs;  // the passes of `codes`, in order
 };
 
 struct Replay {
@@ -21,7 +28,8 @@ struct Replay {
     uint8_t lastBoostMark[wormCount + 1];   // worm 1 to 4's boost mark as the race began (entry 0 unused)
     uint8_t lastBrakeMark[wormCount + 1];   // and its brake mark
     uint64_t seed;                          // what the race's seedRandom drew
-    std::vector<ReplayKey> keys;            // every key the race read, in the order read, one pass each
+    bool builtinFont;                       // the race drew its text in the built-in font (no stroked font file)
+    ReplayKeys keys;                        // every key the race read
     uint32_t passes;                        // the passes the race ran
     bool endedByEscape;                     // ended by Escape (or by closing the window), not by crashes
     uint8_t winner;                         // the winning WormIndex, 0 for none
@@ -29,3 +37,18 @@ struct Replay {
     uint32_t picture;                       // that fingerprint (surfaceHash)
     int endLineNumber;                      // where the end line stood in the file read, 0 if not read
 };
+
+// The pass that read the last key, 0 before any.
+inline uint32_t lastKeyPass(const ReplayKeys& keys) {
+    return keys.runs.empty() ? 0 : keys.runs.back().firstPass + keys.runs.back().count - 1;
+}
+
+// Called by the recorder and the file's reader with each key in turn; `pass`
+// comes after the last key's.
+inline void addReplayKey(ReplayKeys& keys, uint32_t pass, uint8_t code) {
+    if (!keys.runs.empty() && pass == uint64_t(lastKeyPass(keys)) + 1)
+        ++keys.runs.back().count;
+    else
+        keys.runs.push_back({pass, 1});
+    keys.codes.push_back(code);
+}

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/input_file.h"
 #include "platform/key_codes.h"
 #include "platform/key_notation.h"
+#include "platform/stroke_font.h"
 
 namespace {
 
@@ -60,27 +60,26 @@ std::string numbers(const uint8_t* values) {
     return out;
 }
 
-// The "@P" lines: keys read in passes that follow one another share a line,
-// and a 0 followed by a key in the next pass is written as an extended key.
-void appendKeyLines(std::string& out, const std::vector<ReplayKey>& keys) {
-    uint64_t nextPass = 0;  // the pass that continues the current line
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const ReplayKey& key = keys[i];
-        if (key.pass != nextPass) {
-            if (i > 0) out += '\n';
-            out += '@' + std::to_string(key.pass) + ' ';
+// The "@P" lines, one a run of keys read in passes that follow one another; a
+// 0 followed by a key in the next pass is written as an extended key.
+void appendKeyLines(std::string& out, const ReplayKeys& keys) {
+    size_t next = 0;  // the next of the codes
+    for (const ReplayKeyRun& run : keys.runs) {
+        out += '@' + std::to_string(run.firstPass) + ' ';
+        const size_t end = next + run.count;
+        for (; next < end; ++next) {
+            const uint8_t code = keys.codes[next];
+            if (code == keyExtended && next + 1 < end) {
+                out += "\\0";
+                appendCode(out, keys.codes[++next], true);  // a scan code of 0 comes as \x00
+            } else if (code == keyExtended) {
+                appendHex(out, 0);
+            } else {
+                appendCode(out, code, true);
+            }
         }
-        if (key.code == keyExtended && i + 1 < keys.size() && keys[i + 1].pass == uint64_t(key.pass) + 1) {
-            out += "\\0";
-            appendCode(out, keys[++i].code, true);  // a scan code of 0 comes as \x00
-        } else if (key.code == keyExtended) {
-            appendHex(out, 0);
-        } else {
-            appendCode(out, key.code, true);
-        }
-        nextPass = uint64_t(keys[i].pass) + 1;
+        out += '\n';
     }
-    if (!keys.empty()) out += '\n';
 }
 
 }  // namespace
@@ -100,6 +99,9 @@ std::string replayText(const Replay& replay, const std::vector<std::string>& com
     out += "lastBoostMark = " + numbers(replay.lastBoostMark) + '\n';
     out += "lastBrakeMark = " + numbers(replay.lastBrakeMark) + '\n';
     out += "seed = " + std::to_string(replay.seed) + '\n';
+    // Only a race in the built-in font says so: a replay in the stroked font
+    // reads as before, also where the line is not known.
+    if (replay.builtinFont) out += "font = builtin\n";
     appendKeyLines(out, replay.keys);
     out += "end passes=" + std::to_string(replay.passes) + " by=" + (replay.endedByEscape ? "escape" : "crashes") +
            " winner=" + std::to_string(replay.winner);
@@ -175,12 +177,13 @@ bool readName(std::string_view text, std::string& name, std::string& why) {
     return true;
 }
 
-// The settings lines, each of which must come exactly once before the keys.
+// The settings lines, each of which must come exactly once before the keys,
+// but the font, which may be left out (the stroked font then).
 enum Setting { turnStep, baseSpeed, reserveRate, computerSkill, shieldBudget, wormColour, playerName1, playerName2,
-               lastBoostMark, lastBrakeMark, seed, settingCount };
+               lastBoostMark, lastBrakeMark, seed, font, settingCount };
 constexpr std::array<const char*, settingCount> settingNames = {
     "turnStep", "baseSpeed", "reserveRate", "computerSkill", "shieldBudget", "wormColour",
-    "playerName1", "playerName2", "lastBoostMark", "lastBrakeMark", "seed"};
+    "playerName1", "playerName2", "lastBoostMark", "lastBrakeMark", "seed", "font"};
 
 struct Reader {
     Replay& replay;
@@ -252,6 +255,10 @@ struct Reader {
             if (!number(value, "seed", 0, UINT64_MAX, n)) return false;
             replay.seed = n;
             return true;
+        case font:
+            if (value != "stroked" && value != "builtin") return fail("font must be stroked or builtin");
+            replay.builtinFont = value == "builtin";
+            return true;
         case settingCount: break;
         }
         return false;
@@ -260,7 +267,7 @@ struct Reader {
     // The keys and the end line need every setting before them.
     bool settingsComplete() {
         for (int which = 0; which < settingCount; ++which)
-            if (seenOn[size_t(which)] == 0) return fail(std::string(settingNames[size_t(which)]) + " is missing before this line");
+            if (seenOn[size_t(which)] == 0 && which != font) return fail(std::string(settingNames[size_t(which)]) + " is missing before this line");
         return true;
     }
 
@@ -271,14 +278,15 @@ struct Reader {
         if (space == std::string_view::npos || space + 1 == line.size() ||
             !parseNumber(line.substr(1, space - 1), 1, maxPass, pass))
             return fail("expected \"@P KEYS\" with P a pass from 1 and at least one key");
-        if (!replay.keys.empty() && pass <= replay.keys.back().pass)
-            return fail("pass " + std::to_string(pass) + " is not after pass " + std::to_string(replay.keys.back().pass) +
+        const uint32_t last = lastKeyPass(replay.keys);
+        if (last != 0 && pass <= last)
+            return fail("pass " + std::to_string(pass) + " is not after pass " + std::to_string(last) +
                         ", the last key of line " + std::to_string(lastKeyLine));
         const std::string_view keys = line.substr(space + 1);
         std::string why;
         const auto add = [&](uint8_t code) {
             if (pass > maxPass) return fail("the keys run past pass " + std::to_string(maxPass));
-            replay.keys.push_back({uint32_t(pass++), code});
+            addReplayKey(replay.keys, uint32_t(pass++), code);
             return true;
         };
         for (size_t i = 0; i < keys.size();) {
@@ -318,9 +326,9 @@ struct Reader {
         replay.endedByEscape = by == "escape";
         replay.winner = uint8_t(winner);
         if (replay.endedByEscape && winner != 0) return fail("a race ended by Escape has no winner (winner=0)");
-        if (!replay.keys.empty() && replay.keys.back().pass > passes)
+        if (lastKeyPass(replay.keys) > passes)
             return fail("the race ended after pass " + std::to_string(passes) + ", but line " +
-                        std::to_string(lastKeyLine) + " has a key for pass " + std::to_string(replay.keys.back().pass));
+                        std::to_string(lastKeyLine) + " has a key for pass " + std::to_string(lastKeyPass(replay.keys)));
         replay.endLineNumber = lineNumber;
         ended = true;
         return true;
@@ -362,7 +370,7 @@ struct Reader {
                 if (!keyLine(line)) return false;
             } else if (line.substr(0, 3) == "end" && (line.size() == 3 || line[3] == ' ')) {
                 if (!endLine(line)) return false;
-            } else if (!replay.keys.empty()) {
+            } else if (!replay.keys.runs.empty()) {
                 return fail("expected a key line (\"@P KEYS\") or the end line");
             } else if (!settingLine(line)) {
                 return false;
@@ -391,25 +399,16 @@ bool readReplay(std::string_view text, Replay& replay, ReplayError& error) {
 
 bool readReplayFile(const std::string& path, Replay& replay, std::string& message) {
     std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr) {
-        char chunk[65536];
-        size_t n = 0;
-        while (text.size() <= replayFileLimit && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-        const bool failed = std::ferror(file) != 0;
-        const int readError = errno;
-        std::fclose(file);
-        if (failed) {
-            errno = readError;
-            file = nullptr;
-        }
-    }
-    if (file == nullptr) {
-        message = "cannot read " + path + ": " + std::strerror(errno);
+    if (!readInputFile(path, "replay", text, message)) return false;
+    ReplayError error;
+    if (!readReplay(text, replay, error)) {
+        message = path + " line " + std::to_string(error.line) + ": " + error.why;
         return false;
     }
-    ReplayError error;
-    if (readReplay(text, replay, error)) return true;
-    message = path + " line " + std::to_string(error.line) + ": " + error.why;
-    return false;
+    if (!replay.builtinFont && !loadStrokeFont()) {
+        message = path + ": its race drew its text in the stroked font, and this machine has none (" +
+                  strokeFontPath() + " cannot be read; Debian's hershey-fonts-data has it)";
+        return false;
+    }
+    return true;
 }

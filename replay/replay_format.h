@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "replay/replay.h"
 
 constexpr const char* replayFormatName = "quirlzug-replay";
 constexpr int replayFormatVersion = 1;
 // Larger files are not read: no race comes near it.
-constexpr size_t replayFileLimit = 64u << 20;
+constexpr size_t replayFileLimit = inputFileLimit;
 
 // The file's text for `replay`; `comments` become "# ..." lines below the first.
 // Called by whoever saves a replay (the game at a race's end, the simulator).
@@ -30,7 +31,8 @@ struct ReplayError {
 bool readReplay(std::string_view text, Replay& replay, ReplayError& error);
 
 
-// Reads the replay file at `path`; false with `message` saying what is wrong
-// and where ("FILE line N: ..."). Called by the window's replay viewer and the
-// simulator.
+// Reads the replay file at `path` to play it here; false with `message`
+// saying what is wrong and where ("FILE line N: ..."), or that its race drew
+// with the stroked font and this machine has no font file. Called by the
+// window's replay viewer and the simulator.
 bool readReplayFile(const std::string& path, Replay& replay, std::string& message);

@@ -1,6 +1,7 @@
 // The replay being played and how far its keys have come.
 #include "replay/replay_player.h"
 
+#include "platform/graphics.h"
 #include "platform/key_queue.h"
 #include "replay/surface_hash.h"
 
@@ -9,6 +10,8 @@ namespace {
 struct ReplayPlay {
     const Replay* replay;  // the replay being played
     size_t nextKey;        // the next of its keys to post
+    size_t run;            // the run it is in
+    uint32_t nextPass;     // the pass that read it
 };
 
 ReplayPlay play{};
@@ -21,8 +24,9 @@ std::string outcome(uint32_t passes, bool byEscape, uint8_t winner) {
 }  // namespace
 
 void startReplay(const Replay& replay) {
-    play = {&replay, 0};
+    play = {&replay, 0, 0, replay.keys.runs.empty() ? 0 : replay.keys.runs[0].firstPass};
     gameSettings = replay.settings;
+    drawTriplexInBuiltinFont(replay.builtinFont);
     for (WormIndex i = 1; i <= wormCount; ++i) {
         worms[i].lastBoostMark = replay.lastBoostMark[i];
         worms[i].lastBrakeMark = replay.lastBrakeMark[i];
@@ -32,8 +36,16 @@ void startReplay(const Replay& replay) {
 uint64_t replaySeed() { return play.replay->seed; }
 
 void postReplayKeys(uint32_t pass) {
-    const auto& keys = play.replay->keys;
-    while (play.nextKey < keys.size() && keys[play.nextKey].pass <= pass) postKey(plainKey(keys[play.nextKey++].code));
+    const ReplayKeys& keys = play.replay->keys;
+    while (play.nextKey < keys.codes.size() && play.nextPass <= pass) {
+        postKey(plainKey(keys.codes[play.nextKey++]));
+        const ReplayKeyRun& run = keys.runs[play.run];
+        if (play.nextPass - run.firstPass + 1 < run.count) {
+            ++play.nextPass;
+        } else if (++play.run < keys.runs.size()) {
+            play.nextPass = keys.runs[play.run].firstPass;
+        }
+    }
 }
 
 bool replayEndedAsRecorded(std::string& why) {

@@ -8,7 +8,7 @@
 
 #include "replay/replay.h"
 
-// Called by a player before runRace: the settings and gauge marks of the
+// Called by a player before runRace: the settings, gauge marks and font of the
 // replay, its keys from the first. The replay must outlive the race.
 void startReplay(const Replay& replay);
 // Called by the player's randomSeed: the seed the race drew.

@@ -1,6 +1,7 @@
 // The race's recording, kept from the seed to the close of the screen.
 #include "replay/replay_recorder.h"
 
+#include "platform/graphics.h"
 #include "replay/surface_hash.h"
 
 namespace {
@@ -29,7 +30,7 @@ void startRaceRecording(uint64_t seed) {
 void recordKeyRead(uint8_t code) {
     // The race reads keys only in its passes, counted from 1.
     if (!recording.recording || raceProgress.passes == 0) return;
-    recording.replay.keys.push_back({raceProgress.passes, code});
+    addReplayKey(recording.replay.keys, raceProgress.passes, code);
 }
 
 const Replay* finishRaceRecording() {
@@ -39,6 +40,7 @@ const Replay* finishRaceRecording() {
     r.passes = raceProgress.passes;
     r.endedByEscape = raceProgress.endedByEscape;
     r.winner = raceResult.winner;
+    r.builtinFont = !triplexTextStroked();
     r.pictureKnown = true;
     r.picture = surfaceHash();
     return &r;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. "play" is enough to build and
 # run the game; "test" adds what the test suite drives (virtual X server,
-# tmux, xdotool, screenshot tools).
+# tmux, xdotool, screenshot tools) and clang++ with its sanitizer and libFuzzer
+# runtimes for the fuzzing harnesses.
 set -euo pipefail
 
 play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev libenet-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb x11-utils xdotool tmux imagemagick
-  nlohmann-json3-dev openbox libgif-dev)
+  nlohmann-json3-dev openbox libgif-dev clang libclang-rt-14-dev)
 
 packages=("${play_packages[@]}")
 if [ "${1:-play}" = test ]; then

@@ -5,17 +5,16 @@
 #include "sim/gif_writer.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/graphics.h"
+#include "sim/output_file.h"
 
 namespace {
 
@@ -31,8 +30,7 @@ struct Rect {
 
 struct GifMovie {
     GifFileType* file;                         // giflib's writer, null when none is open
-    std::string path;                          // the final name
-    std::string temporary;                     // the name written to
+    OutputFile output;                         // the file written to
     int scale;                                 // picture pixels per surface pixel
     bool failed;                               // a write failed
     std::string why;                           // giflib's reason for it
@@ -132,7 +130,7 @@ bool closeFile(std::string& error) {
         movie.why = text != nullptr ? text : "giflib failed";
     }
     if (movie.failed) {
-        error = "cannot write " + movie.path + ": " + movie.why;
+        error = "cannot write " + movie.output.path + ": " + movie.why;
         return false;
     }
     return true;
@@ -141,30 +139,17 @@ bool closeFile(std::string& error) {
 }  // namespace
 
 bool gifStart(const std::string& path, int scale, std::string& error) {
-    movie.path = path;
     movie.scale = scale;
     movie.failed = false;
     movie.waiting = false;
     std::memset(movie.base, nothing, sizeof movie.base);
     std::memset(movie.shown, nothing, sizeof movie.shown);
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    movie.temporary = folder + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-    const int fd = mkstemp(movie.temporary.data());
-    if (fd < 0) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // The file gets the permissions a new file gets, not mkstemp's.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    if (!openOutput(path, false, movie.output, error)) return false;
     int code = 0;
-    movie.file = EGifOpenFileHandle(fd, &code);
+    movie.file = EGifOpenFileHandle(movie.output.fd, &code);
     if (movie.file == nullptr) {
-        close(fd);
-        unlink(movie.temporary.c_str());
+        close(movie.output.fd);
+        abandonOutput(movie.output);
         error = "cannot write " + path;
         return false;
     }
@@ -191,20 +176,15 @@ bool gifFinish(double moment, int holdCentiseconds, std::string& error) {
     gifFrame(moment);
     if (movie.waiting) writeWaiting(std::lround(moment) - movie.start + holdCentiseconds);
     if (!closeFile(error)) {
-        unlink(movie.temporary.c_str());
+        abandonOutput(movie.output);
         return false;
     }
-    if (std::rename(movie.temporary.c_str(), movie.path.c_str()) != 0) {
-        error = "cannot write " + movie.path + ": " + std::strerror(errno);
-        unlink(movie.temporary.c_str());
-        return false;
-    }
-    return true;
+    return completeOutput(movie.output, error);
 }
 
 void gifAbandon() {
     if (movie.file == nullptr) return;
     std::string ignored;
     closeFile(ignored);
-    unlink(movie.temporary.c_str());
+    abandonOutput(movie.output);
 }

@@ -7,9 +7,9 @@
 
 #include <string>
 
-// Called before the first frame: starts writing, under a temporary name beside
-// `path`, a picture of the surface at `scale` times its size. False with
-// `error` set if the file cannot be created.
+// Called before the first frame: starts writing, as sim/output_file.h says
+// (under PATH.tmp until complete), a picture of the surface at `scale` times
+// its size. False with `error` set if the file cannot be created.
 bool gifStart(const std::string& path, int scale, std::string& error);
 // Called with the surface as it is at `moment` centiseconds into the
 // animation; frames that change nothing are left out, and changes that come

@@ -1,37 +1,23 @@
 #include "sim/key_script.h"
 
-#include <sstream>
+#include <string_view>
 
 #include "platform/key_notation.h"
 
-namespace {
-
-// Typed characters and escapes to keys; "\0" and the character or escape
-// after it are one extended key. False with `error` set if malformed.
-bool parseKeys(const std::string& text, std::vector<KeyStroke>& keys, std::string& error) {
-    for (size_t i = 0; i < text.size();) {
-        KeyStroke key{};
-        if (!readNotatedKey(text, i, key, error)) return false;
-        keys.push_back(key);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool parseKeyScript(const std::string& text, KeyScript& script, std::string& error) {
     script = {};
-    const std::string byteOrderMark = "\xEF\xBB\xBF";
-    std::istringstream in(text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text);
-    std::string raw;
+    std::string_view rest = text;
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // a byte order mark
     int number = 0;
-    while (std::getline(in, raw)) {
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view raw = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         ++number;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         if (raw.empty() || raw[0] == '#') continue;
-        ScriptLine line{number, false, 0, {}};
-        std::string keys = raw;
-        std::string why;
+        ScriptLine line{number, false, 0, uint32_t(script.keys.size()), 0};
+        std::string_view keys = raw;
         if (raw[0] == '@') {
             size_t i = 1;
             uint64_t pass = 0;
@@ -45,17 +31,25 @@ bool parseKeyScript(const std::string& text, KeyScript& script, std::string& err
             line.pass = uint32_t(pass);
             keys = raw.substr(i + 1);
         }
-        if (!parseKeys(keys, line.keys, why)) {
-            error = "key script line " + std::to_string(number) + ": " + why;
-            return false;
+        // Typed characters and escapes; "\0" and the character or escape
+        // after it are one extended key.
+        for (size_t i = 0; i < keys.size();) {
+            KeyStroke key{};
+            std::string why;
+            if (!readNotatedKey(keys, i, key, why)) {
+                error = "key script line " + std::to_string(number) + ": " + why;
+                return false;
+            }
+            script.keys.push_back(key);
         }
+        line.keyCount = uint32_t(script.keys.size() - line.firstKey);
         if (line.beforePass && !script.lines.empty() && script.lines.back().beforePass &&
             line.pass < script.lines.back().pass) {
             error = "key script line " + std::to_string(number) + ": pass " + std::to_string(line.pass) +
                     " comes after pass " + std::to_string(script.lines.back().pass);
             return false;
         }
-        script.lines.push_back(std::move(line));
+        script.lines.push_back(line);
     }
     return true;
 }

@@ -9,14 +9,16 @@
 #include "platform/key_codes.h"
 
 struct ScriptLine {
-    int lineNumber;              // in the file, from 1
-    bool beforePass;             // an "@P" line
-    uint32_t pass;               // P of an "@P" line
-    std::vector<KeyStroke> keys;  // in the order typed
+    int lineNumber;     // in the file, from 1
+    bool beforePass;    // an "@P" line
+    uint32_t pass;      // P of an "@P" line
+    uint32_t firstKey;  // its keys in the script's `keys`, in the order typed
+    uint32_t keyCount;
 };
 
 struct KeyScript {
     std::vector<ScriptLine> lines;  // empty and comment lines left out
+    std::vector<KeyStroke> keys;    // the keys of every line, one after the other
     size_t next;                    // the next line to type
 };
 

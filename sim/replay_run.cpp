@@ -73,7 +73,9 @@ void replayBeginRacePass(uint32_t pass) {
 void replayCloseWindow() {
     std::string why;
     if (!replayEndedAsRecorded(why)) badReplay(why);
-    if (!writeRaceFiles(run.options.outFolder, 1, raceProgress.endedByEscape ? "escape" : "crashes")) {
+    // An earlier run's files go only now: a replay refused leaves the folder as it was.
+    const char* endedBy = raceProgress.endedByEscape ? "escape" : "crashes";
+    if (!removeEarlierOutputs(run.options.outFolder) || !writeRaceFiles(run.options.outFolder, 1, endedBy)) {
         if (run.gif) gifAbandon();
         std::exit(simOutputFailed);
     }
@@ -96,7 +98,8 @@ void runSimReplay(const SimReplayOptions& options) {
         std::fprintf(stderr, "quirlzug-sim: %s\n", message.c_str());
         std::exit(2);
     }
-    if (!prepareOutputFolder(options.outFolder)) std::exit(simOutputFailed);
+    if (!outputsSpareInputs(options.outFolder, options.gifFile, {{"replay", options.replayFile}})) std::exit(2);
+    if (!makeOutputFolder(options.outFolder)) std::exit(simOutputFailed);
     if (!options.gifFile.empty()) {
         std::string error;
         if (!gifStart(options.gifFile, options.gifScale, error)) {

@@ -39,7 +39,7 @@ bool raceOpen = false;
 }
 
 void type(const ScriptLine& line) {
-    for (const KeyStroke& key : line.keys) postKey(key);
+    for (uint32_t k = 0; k < line.keyCount; ++k) postKey(sim.keys.keys[line.firstKey + k]);
 }
 
 void simWaitForKey() {
@@ -72,7 +72,7 @@ void simCloseWindow() {
     if (!writeRaceFiles(sim.outFolder, raceNumber, raceProgress.endedByEscape ? "escape" : "crashes"))
         stop(simOutputFailed);
     if (const Replay* replay = finishRaceRecording()) {
-        if (!writeOutputFile(sim.outFolder, "race-" + std::to_string(raceNumber) + ".qzr", replayText(*replay)))
+        if (!writeOutputFile(sim.outFolder, "race-" + std::to_string(raceNumber) + ".qzr", replayText(*replay), true))
             stop(simOutputFailed);
     }
     // "@" lines this race did not reach are dropped with it.

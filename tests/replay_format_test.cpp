@@ -8,6 +8,30 @@
 
 namespace {
 
+// One key as a test writes it: the pass that read it and its code.
+struct Key {
+    uint32_t pass;
+    uint8_t code;
+    bool operator==(const Key&) const = default;
+};
+
+void PrintTo(const Key& k, std::ostream* os) { *os << "@" << k.pass << " " << int(k.code); }
+
+ReplayKeys keysOf(const std::vector<Key>& list) {
+    ReplayKeys keys;
+    for (const Key& k : list) addReplayKey(keys, k.pass, k.code);
+    return keys;
+}
+
+std::vector<Key> keyList(const ReplayKeys& keys) {
+    std::vector<Key> list;
+    size_t next = 0;
+    for (const ReplayKeyRun& run : keys.runs)
+        for (uint32_t k = 0; k < run.count; ++k) list.push_back({run.firstPass + k, keys.codes.at(next++)});
+    EXPECT_EQ(next, keys.codes.size());
+    return list;
+}
+
 Replay sample() {
     Replay r{};
     r.settings.turnStep = 30;
@@ -45,11 +69,8 @@ void expectSame(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.settings.playerName[1], b.settings.playerName[1]);
     EXPECT_EQ(a.settings.playerName[2], b.settings.playerName[2]);
     EXPECT_EQ(a.seed, b.seed);
-    ASSERT_EQ(a.keys.size(), b.keys.size());
-    for (size_t k = 0; k < a.keys.size(); ++k) {
-        EXPECT_EQ(a.keys[k].pass, b.keys[k].pass) << k;
-        EXPECT_EQ(a.keys[k].code, b.keys[k].code) << k;
-    }
+    EXPECT_EQ(a.builtinFont, b.builtinFont);
+    EXPECT_EQ(keyList(a.keys), keyList(b.keys));
     EXPECT_EQ(a.passes, b.passes);
     EXPECT_EQ(a.endedByEscape, b.endedByEscape);
     EXPECT_EQ(a.winner, b.winner);
@@ -67,8 +88,8 @@ Replay readBack(const std::string& text) {
 TEST(ReplayFormat, TheTextOfARace) {
     Replay r = sample();
     r.settings.playerName[1] = " J\x94rg\\";  // an edge space, an umlaut, a backslash
-    r.keys = {{1, 's'}, {2, '5'}, {3, 'w'}, {400, ' '}, {900, 0}, {901, 'H'}, {902, 'd'},
-              {1200, 27}, {1300, 0}, {1301, 0}, {4999, 0x84}, {5000, 0}};
+    r.keys = keysOf({{1, 's'}, {2, '5'}, {3, 'w'}, {400, ' '}, {900, 0}, {901, 'H'}, {902, 'd'},
+                     {1200, 27}, {1300, 0}, {1301, 0}, {4999, 0x84}, {5000, 0}});
     EXPECT_EQ(replayText(r, {"a comment"}),
               "quirlzug-replay 1\n"
               "# a comment\n"
@@ -109,14 +130,17 @@ TEST(ReplayFormat, EveryValueComesBack) {
     for (int code = 128; code < 256; ++code) r.settings.playerName[2] += char(code);
     // Every code as a key of its own, then every code as an extended key's scan code.
     uint32_t pass = 10;
-    for (int code = 0; code < 256; ++code) r.keys.push_back({pass += 7, uint8_t(code)});
+    for (int code = 0; code < 256; ++code) addReplayKey(r.keys, pass += 7, uint8_t(code));
     for (int code = 0; code < 256; ++code) {
-        r.keys.push_back({++pass, 0});
-        r.keys.push_back({++pass, uint8_t(code)});
+        addReplayKey(r.keys, ++pass, 0);
+        addReplayKey(r.keys, ++pass, uint8_t(code));
     }
     r.passes = 0xFFFFFFFFu;
     r.endedByEscape = true;
     r.winner = 0;
+    expectSame(readBack(replayText(r)), r);
+    r.builtinFont = true;
+    EXPECT_NE(replayText(r).find("\nseed = 18446744073709551615\nfont = builtin\n@17 "), std::string::npos);
     expectSame(readBack(replayText(r)), r);
     r.pictureKnown = true;
     r.picture = 0x0badf00d;
@@ -142,6 +166,7 @@ TEST(ReplayFormat, ReadsWhatPeopleWriteAndMailersDo) {
         "wormColour =  11   14 10 12\r\n"
         "lastBoostMark = 0 0 0 0\r\n"
         "lastBrakeMark = 0 0 0 0\r\n"
+        "font  =  stroked \r\n"
         "@10 a d\r\n"
         "# the turn\r\n"
         "@20 \\0;\\xff\r\n"
@@ -152,16 +177,12 @@ TEST(ReplayFormat, ReadsWhatPeopleWriteAndMailersDo) {
     EXPECT_EQ(r.settings.turnStep, 7);
     EXPECT_EQ(r.settings.playerName[1], "Al");
     EXPECT_EQ(r.settings.playerName[2], "Kim");
-    ASSERT_EQ(r.keys.size(), 6u);
-    const ReplayKey want[] = {{10, 'a'}, {11, ' '}, {12, 'd'}, {20, 0}, {21, ';'}, {22, 0xFF}};
-    for (size_t k = 0; k < 6; ++k) {
-        EXPECT_EQ(r.keys[k].pass, want[k].pass) << k;
-        EXPECT_EQ(r.keys[k].code, want[k].code) << k;
-    }
+    EXPECT_EQ(keyList(r.keys), (std::vector<Key>{{10, 'a'}, {11, ' '}, {12, 'd'}, {20, 0}, {21, ';'}, {22, 0xFF}}));
     EXPECT_TRUE(r.endedByEscape);
     EXPECT_TRUE(r.pictureKnown);
     EXPECT_EQ(r.picture, 0x89abcdefu);
-    EXPECT_EQ(r.endLineNumber, 18);
+    EXPECT_EQ(r.endLineNumber, 19);
+    EXPECT_FALSE(r.builtinFont);
 }
 
 struct BadCase {
@@ -176,7 +197,7 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 // The sample's text with line `line` (from 1) replaced; "" drops it.
 std::string edited(int line, const std::string& with) {
     Replay r = sample();
-    r.keys = {{100, 'a'}, {200, 'd'}};
+    r.keys = keysOf({{100, 'a'}, {200, 'd'}});
     const std::string text = replayText(r);
     std::string out;
     int number = 0;
@@ -211,6 +232,7 @@ TEST_P(BadReplay, IsRefusedNamingTheLine) {
     ASSERT_FALSE(readReplay(GetParam().text, r, error));
     EXPECT_EQ(error.line, GetParam().line) << error.why;
     EXPECT_NE(error.why.find(GetParam().why), std::string::npos) << error.why;
+    EXPECT_LT(error.why.size(), 200u) << "a message quotes a short prefix at most";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
@@ -223,10 +245,15 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
     BadCase{"CutInALine", cutAfter(14) + "end pas", 15, "expected \"end passes=N"},
     BadCase{"NulByte", edited(8, std::string("playerName1 = A\0B", 17)), 8, "NUL"},
     BadCase{"UnknownSetting", edited(3, "speed = 6"), 3, "unknown setting \"speed\""},
+    BadCase{"LongUnknownSetting", edited(3, std::string(1000000, 'y') + " = 6"), 3,
+            "unknown setting \"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\""},
     BadCase{"TerminalCodesInTheMessage", edited(3, "\x1b[2J\xC3 = 6"), 3, "unknown setting \"\\x1b[2J\\xc3\""},
     BadCase{"ControlEscape", edited(14, "@200 \\\x07"), 14, "unknown escape \\\\x07"},
     BadCase{"SettingTwice", edited(3, "turnStep = 6"), 3, "turnStep is given twice (first on line 2)"},
     BadCase{"SettingMissing", edited(12, ""), 12, "seed is missing"},
+    BadCase{"OtherFont", edited(12, "seed = 1\nfont = bold"), 13, "font must be stroked or builtin"},
+    BadCase{"FontTwice", edited(12, "font = builtin\nseed = 1\nfont = stroked"), 14, "font is given twice (first on line 12)"},
+    BadCase{"FontAmongKeys", edited(14, "font = builtin"), 14, "expected a key line"},
     BadCase{"NoEquals", edited(3, "baseSpeed 6"), 3, "expected a setting"},
     BadCase{"TurnStepZero", edited(2, "turnStep = 0"), 2, "turnStep must be a whole number from 1 to 255"},
     BadCase{"SkillZero", edited(5, "computerSkill = 0"), 5, "from 1 to 255"},
@@ -264,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
 TEST(ReplayFormat, RandomEditsAreReadOrRefusedCleanly) {
     Replay r = sample();
     r.settings.playerName[1] = "J\x94rg";
-    for (uint32_t pass = 1; pass < 200; pass += 7) r.keys.push_back({pass, uint8_t("adwys4682\x1b"[pass % 10])});
-    r.keys.push_back({300, 0});
-    r.keys.push_back({301, 'H'});
+    for (uint32_t pass = 1; pass < 200; pass += 7) addReplayKey(r.keys, pass, uint8_t("adwys4682\x1b"[pass % 10]));
+    addReplayKey(r.keys, 300, 0);
+    addReplayKey(r.keys, 301, 'H');
     r.passes = 400;
     const std::string original = replayText(r);
     std::mt19937 random(1);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "platform/graphics.h"
 #include "sim_run.h"
 
@@ -335,10 +337,57 @@ TEST(ReplayGif, FramesOfOtherLengthsAndScales) {
     EXPECT_TRUE(std::equal(fineLast.begin(), fineLast.end(), pix.begin(), [](uint8_t a, char b) { return a == uint8_t(b); }));
 }
 
+// The GIF never replaces what is not a regular file: a symlink and a FIFO are
+// written into and stay; a temporary left by a run that was cut short goes.
+TEST(ReplayGif, WrittenIntoASymlinkOrAFifo) {
+    const std::string replay = recordedRace();
+    const ReplayRun plain = runReplay(replay, "--gif OUT/plain.gif");
+    ASSERT_EQ(plain.status, 0) << plain.stderrText;
+    const std::string scratch = fs::path(plain.folder).parent_path();
+    std::ifstream in(scratch + "/plain.gif", std::ios::binary);
+    const std::string gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(gif.size(), 1000u);
+    const auto contents = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const auto simOn = [&](const std::string& gifPath, const std::string& before = "") {
+        const std::string command = before + std::string(QUIRLZUG_SIM) + " --replay " + scratch + "/race.qzr --out " +
+                                    scratch + "/out --gif " + gifPath + " 2>" + scratch + "/err.txt; status=$?; wait; exit $status";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+
+    fs::create_symlink("target.gif", scratch + "/link.gif");
+    std::ofstream(scratch + "/link.gif.tmp") << "cut short";
+    EXPECT_EQ(simOn(scratch + "/link.gif"), 0) << contents(scratch + "/err.txt");
+    EXPECT_TRUE(fs::is_symlink(scratch + "/link.gif"));
+    EXPECT_TRUE(contents(scratch + "/target.gif") == gif);
+
+    ASSERT_EQ(mkfifo((scratch + "/fifo.gif").c_str(), 0600), 0);
+    EXPECT_EQ(simOn(scratch + "/fifo.gif", "timeout 60 cat " + scratch + "/fifo.gif > " + scratch + "/piped.gif & "), 0)
+        << contents(scratch + "/err.txt");
+    EXPECT_TRUE(fs::is_fifo(scratch + "/fifo.gif"));
+    EXPECT_TRUE(contents(scratch + "/piped.gif") == gif);
+
+    std::ofstream(scratch + "/again.gif.tmp") << "cut short";
+    EXPECT_EQ(simOn(scratch + "/again.gif"), 0) << contents(scratch + "/err.txt");
+    EXPECT_TRUE(contents(scratch + "/again.gif") == gif);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"again.gif", "err.txt", "fifo.gif", "link.gif", "out", "piped.gif",
+                                               "plain.gif", "race.qzr", "stderr.txt", "target.gif"}));
+    fs::remove_all(scratch);
+}
+
 TEST(ReplayGif, AFileThatCannotBeWritten) {
     const ReplayRun run = runReplay(recordedRace(), "--gif OUT/no/such/folder/race.gif");
     EXPECT_EQ(run.status, 6);
-    EXPECT_NE(run.stderrText.find("cannot create"), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("cannot write " + fs::path(run.folder).parent_path().string() +
+                                  "/no/such/folder/race.gif: No such file or directory"),
+              std::string::npos)
+        << run.stderrText;
 }
 
 }  // namespace

@@ -199,8 +199,11 @@ TEST_P(SoftExtendedTricky, MatchesTheMachine) {
 INSTANTIATE_TEST_SUITE_P(Table, SoftExtendedTricky, ::testing::ValuesIn(trickyPairs));
 
 TEST(SoftExtendedNaN, ZeroOverZeroAndInfinityTimesZero) {
-    EXPECT_EQ(bitsOf(softOf(0.0L) / softOf(0.0L)), bitsOf(0.0L / 0.0L));
-    EXPECT_EQ(bitsOf(softOf(HUGE_VALL) * softOf(0.0L)), bitsOf(HUGE_VALL * 0.0L));
+    // The machine computes them: clang folds a constant 0/0 to a NaN of the other sign.
+    volatile long double zero = 0.0L;
+    volatile long double infinity = HUGE_VALL;
+    EXPECT_EQ(bitsOf(softOf(0.0L) / softOf(0.0L)), bitsOf(zero / zero));
+    EXPECT_EQ(bitsOf(softOf(HUGE_VALL) * softOf(0.0L)), bitsOf(infinity * zero));
     const SoftExtended nan = softOf(std::numeric_limits<long double>::quiet_NaN());
     EXPECT_TRUE(isNaN(nan + SoftExtended(1)));
     EXPECT_FALSE(nan == nan);

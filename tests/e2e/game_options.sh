@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game's command line without a terminal: --help and --version print and
-# end with status 0, a wrong argument gets a message and status 2.
+# end with status 0, a wrong argument (an empty value too) gets a message and
+# status 2.
 # $1: the build folder, holding ./quirlzug.
 set -u
 game="$1/quirlzug"
@@ -22,6 +23,17 @@ for args in "--bogus" "--replays" "--no-replays --replays x"; do
     [ "$status" -eq 2 ] || fail "'$args' ended with $status"
     grep -q '^quirlzug: ' <<<"$err" || fail "'$args' gave no message: $err"
 done
+
+# An empty value is a wrong value, not "not given".
+for option in --replay --replays --screenshots; do
+    err=$("$game" "$option" "" </dev/null 2>&1 >/dev/null); status=$?
+    [ "$status" -eq 2 ] || fail "$option '' ended with $status"
+    grep -qx -- "quirlzug: $option needs a value, not an empty one" <<<"$err" || fail "$option '': $err"
+done
+
+# An unknown argument is quoted in short, and safely.
+err=$("$game" "--$(printf 'x%.0s' {1..5000})"$'\e[2J' </dev/null 2>&1 >/dev/null)
+grep -qx -- "quirlzug: unknown argument --$(printf 'x%.0s' {1..38})\.\.\." <<<"$err" || fail "a long argument: ${err:0:200}"
 
 [ "$failures" -eq 0 ] && echo "PASS: game options" && exit 0
 exit 1

@@ -9,22 +9,12 @@ set -u
 build=$(cd "${1:?build folder}" && pwd)
 sim="$build/quirlzug-sim"
 
-if [ -z "${QUIRLZUG_IN_NAMESPACE:-}" ]; then
-    if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-        echo "SKIP: the tmpfs mounts need root and unshare"
-        exit 77
-    fi
-    exec unshare -m env QUIRLZUG_IN_NAMESPACE=1 bash "$0" "$@"
-fi
-mount --make-rprivate /
+# shellcheck source=namespace_lib.bash
+source "$(dirname "$0")/namespace_lib.bash"
+inMountNamespace "the tmpfs mounts" "$0" "$@"
 
 work=$(mktemp -d)
 trap 'umount "$work"/* 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # One race stopped by the pass limit: status 5, five output files.
 printf '1\n3\n' > "$work/keys.txt"
@@ -86,8 +76,4 @@ for name in $outputs; do
     cmp -s "$work/whole/$name" "$work/earlier/$name" || fail "a read-only folder used before: $name changed"
 done
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "simulator outputs on a full disk and a read-only folder: all checks passed"
+finish "simulator outputs on a full disk and a read-only folder"

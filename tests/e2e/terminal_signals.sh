@@ -15,7 +15,8 @@ set -u
 beforeGame="ulimit -c unlimited 2>/dev/null"
 dumpsHere=0
 (cd "$work" && sh -c "$beforeGame; perl '$e2e/report_status.pl' sh -c 'kill -QUIT \$\$'")
-grep -q "CORE=1" "$work/signal" && ! ldd "$game" | grep -q libasan && dumpsHere=1
+# (gcc links the address sanitizer's runtime as a library, clang into the binary)
+grep -q "CORE=1" "$work/signal" && ! ldd "$game" | grep -q libasan && ! grep -qa __asan_init "$game" && dumpsHere=1
 coreSignals=" QUIT XCPU XFSZ SYS TRAP "
 
 for name in HUP TERM QUIT USR1 USR2 ALRM PIPE VTALRM PROF XCPU XFSZ SYS TRAP IO STKFLT PWR RTMIN RTMIN+5 RTMAX; do

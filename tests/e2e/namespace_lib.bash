@@ -1,0 +1,35 @@
+# Shared by the end-to-end tests that need a mount namespace of their own
+# (small tmpfs mounts, a hidden font file, device nodes), and their counting
+# of failed checks. Sourced, not run.
+
+# inMountNamespace WHAT SCRIPT ARGS...: runs SCRIPT again in a mount
+# namespace of its own (mounts made there stay there), or ends with 77
+# (skipped) without root and unshare; once inside, returns.
+inMountNamespace() {
+    local what=$1
+    shift
+    if [ -z "${QUIRLZUG_IN_NAMESPACE:-}" ]; then
+        if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+            echo "SKIP: $what need root and unshare"
+            exit 77
+        fi
+        exec unshare -m env QUIRLZUG_IN_NAMESPACE=1 bash "$@"
+    fi
+    mount --make-rprivate /
+}
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# finish WHAT: the result line; status 1 if a check failed.
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        echo "$failures check(s) failed"
+        exit 1
+    fi
+    echo "$1: all checks passed"
+    exit 0
+}
