@@ -335,6 +335,7 @@ void waitForPassKeys(uint32_t pass) {
             raceOverlayNote("");
             showOverlay(OverlayScene::none);
         }
+        netStalled(nowMillis() - since);
         resumeRacePacing(game.pacer, nowMillis());
     }
     netPassKeys(pass);

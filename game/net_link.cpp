@@ -151,6 +151,9 @@ void netLinkDisconnect(int peer) {
     enet_peer_disconnect_later(&udp.host->peers[peer], 0);
 }
 
+uint32_t netLinkBytesSent() { return udp.host != nullptr ? udp.host->totalSentData : 0; }
+uint32_t netLinkBytesReceived() { return udp.host != nullptr ? udp.host->totalReceivedData : 0; }
+
 void netLinkClose() {
     if (udp.host == nullptr) return;
     for (size_t i = 0; i < udp.host->peerCount; ++i)

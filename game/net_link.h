@@ -53,5 +53,8 @@ NetLinkPeer netLinkPeer(int peer);
 double netLinkSilentMillis(int peer);
 // Ends a peer's connection once what is queued for it is sent.
 void netLinkDisconnect(int peer);
+// Datagram bytes sent and received so far (ENet's own headers included).
+uint32_t netLinkBytesSent();  // wraps at 2^32
+uint32_t netLinkBytesReceived();
 // Closes the link: every peer is told, as far as one last flush gets it out.
 void netLinkClose();

@@ -78,6 +78,12 @@ struct NetPlay {
     NetRaceEnd otherEnd;             // and how it ended there
     bool outOfStepSent;              // this side told the other the races differ
     bool startCut;                   // the other side's Escape has ended the start pause here
+    // A test hook, not a feature: with QUIRLZUG_NET_STATS=FILE every race in
+    // lockstep appends a line of figures to FILE as its passes end.
+    double raceBeganAt;              // when the race's seed was drawn
+    double stalledMillis;            // the race's passes waited this long for the other side
+    uint32_t sentBefore;             // the link's bytes as the race began
+    uint32_t receivedBefore;
     // For the backend.
     std::deque<NetRequest> requests; // what the other side asked for
     bool bell;                       // something to ring the bell for
@@ -139,11 +145,24 @@ void lose(const std::string& why) {
     }
 }
 
+void appendStats(uint32_t passes) {
+    const char* file = std::getenv("QUIRLZUG_NET_STATS");
+    if (file == nullptr || file[0] == '\0') return;
+    if (FILE* out = std::fopen(file, "a")) {
+        std::fprintf(out, "race %u passes %u millis %.0f stalled %.0f sent %llu received %llu delay %u\n",
+                     unsigned(net.lockstep.race), unsigned(passes), nowMillis() - net.raceBeganAt, net.stalledMillis,
+                     static_cast<unsigned long long>(uint32_t(netLinkBytesSent() - net.sentBefore)),
+                     static_cast<unsigned long long>(uint32_t(netLinkBytesReceived() - net.receivedBefore)),
+                     unsigned(net.lockstep.delay));
+        std::fclose(out);
+    }
+}
+
 void compareEnds() {
     if (!net.ended || !net.otherEnded || net.ownEnd.race != net.otherEnd.race) return;
     net.ended = false;
     if (net.ownEnd.passes == net.otherEnd.passes && net.ownEnd.hash == net.otherEnd.hash) return;
-    const std::string why = "Nicht mehr im Gleichschritt: das Rennen endete dort anders";
+    const std::string why = "Nicht mehr im Gleichschritt (Rennende)";
     net.bell = true;
     if (net.role == NetRole::host) net.event = why;
     else net.notice = why;
@@ -154,8 +173,7 @@ void outOfStep() {
         send(encodeSignal(NetType::outOfStep, net.lockstep.race), true);
         net.outOfStepSent = true;
     }
-    const std::string why = "Nicht mehr im Gleichschritt (nach Durchgang " +
-                            std::to_string(net.lockstep.outOfStepPass) + "): Rennen beendet";
+    const std::string why = "Nicht mehr im Gleichschritt (Durchgang " + std::to_string(net.lockstep.outOfStepPass) + ")";
     net.bell = true;
     if (net.role == NetRole::host) net.event = why;
     else net.notice = why;
@@ -167,8 +185,7 @@ void receive(const std::string& bytes) {
     NetMessage m{};
     std::string why;
     if (!decodeMessage(bytes, m, why)) {
-        lose("Verbindung beendet: " + std::string(net.role == NetRole::host ? "der Mitspieler" : "der Gastgeber") +
-             " sendet Unsinn");
+        lose(net.role == NetRole::host ? "Protokollfehler des Mitspielers" : "Protokollfehler des Gastgebers");
         return;
     }
     const bool host = net.role == NetRole::host;
@@ -176,7 +193,7 @@ void receive(const std::string& bytes) {
         case NetType::keys:
             if (!net.inLockstep && !net.ended) return;
             if (!lockstepReceive(net.lockstep, m.keys, why)) {
-                lose("Verbindung beendet: Protokollfehler (" + why + ")");
+                lose(net.role == NetRole::host ? "Protokollfehler des Mitspielers" : "Protokollfehler des Gastgebers");
                 return;
             }
             if (net.lockstep.outOfStep && net.inLockstep) outOfStep();
@@ -217,7 +234,7 @@ void receive(const std::string& bytes) {
         case NetType::welcome:
         case NetType::refuse: break;
     }
-    lose("Verbindung beendet: Protokollfehler (eine Nachricht zur falschen Zeit)");
+    lose(host ? "Protokollfehler des Mitspielers" : "Protokollfehler des Gastgebers");
 }
 
 // ---- The host's door
@@ -245,9 +262,8 @@ void answerHello() {
     if (m.hello.font != net.font) {
         refuse(peer, NetRefusal::otherFont);
         netLinkDisconnect(peer);
-        net.event = "Mitspieler " + about.address + " abgewiesen: er hat " +
-                    (m.hello.font == NetFont::stroked ? "die Schriftdatei, hier fehlt sie"
-                                                      : "die Schriftdatei nicht, hier schon");
+        net.event = std::string("Mitspieler abgewiesen: Schriftdatei fehlt ") +
+                    (m.hello.font == NetFont::stroked ? "hier" : "dort");
         return;
     }
     net.guest = peer;
@@ -476,9 +492,10 @@ std::string netMenuNote() {
                     std::to_string(int(std::lround(delay))) + " ms";
         }
     } else {
-        note = "Mitspielen: quirlzug --join " + net.address + ":" + std::to_string(net.port) + " --code " +
-               std::to_string(net.code);
-        if (!net.event.empty()) note = net.event + ". " + note;
+        const std::string where = net.address + ":" + std::to_string(net.port);
+        const std::string code = std::to_string(net.code);
+        note = net.event.empty() ? "Mitspielen: quirlzug --join " + where + " --code " + code
+                                 : net.event + ". " + where + ", Code " + code;
     }
     return note;
 }
@@ -498,6 +515,10 @@ uint64_t netRaceSeed(uint64_t clockSeed) {
     net.otherEnded = false;
     net.outOfStepSent = false;
     net.startCut = false;
+    net.raceBeganAt = nowMillis();
+    net.stalledMillis = 0;
+    net.sentBefore = netLinkBytesSent();
+    net.receivedBefore = netLinkBytesReceived();
     if (net.role == NetRole::guest && net.startWaiting && net.host >= 0) {
         net.startWaiting = false;
         lockstepStart(net.lockstep, NetSide::guest, net.start.race, net.start.inputDelay);
@@ -583,8 +604,11 @@ void netFrameEnds(bool stalled) {
     net.lastSentAt = nowMillis();
 }
 
+void netStalled(double millis) { net.stalledMillis += millis; }
+
 void netRaceEnds(uint32_t passes, uint32_t picture) {
     if (!net.inLockstep) return;
+    appendStats(passes);
     net.inLockstep = false;
     net.ended = true;
     net.endedAt = nowMillis();

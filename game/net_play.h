@@ -94,6 +94,8 @@ void netPassKeys(uint32_t pass);
 // Once a frame (and every few milliseconds while waiting for the other side's
 // keys): sends this side's keys.
 void netFrameEnds(bool stalled);
+// The backend waited `millis` for the other side's keys before a pass.
+void netStalled(double millis);
 // The race's passes are over (crashes, Escape): its end and last picture go
 // to the other side, which compares them; the lockstep ends.
 void netRaceEnds(uint32_t passes, uint32_t picture);

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev libenet-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb x11-utils xdotool tmux imagemagick
+test_packages=(googletest libgtest-dev libbenchmark-dev xvfb x11-utils xdotool tmux imagemagick vde-switch vde-wirefilter nftables
   nlohmann-json3-dev openbox libgif-dev clang libclang-rt-14-dev)
 
 packages=("${play_packages[@]}")

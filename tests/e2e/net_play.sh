@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Network play between two network namespaces on a wire of 20 +- 5 ms each
+# way, each game on its own virtual display, as two friends would play it:
+# the host's menu (tmux) shows the address and the join code; a wrong code
+# and a second guest are refused and the host's screen stays as it was; the
+# guest joins and the menu says so; three races follow: one ended by Escape
+# from the guest, one paused from the guest (both pictures stand still) and
+# ended from the host, one run to its end with keys from both sides; then the
+# guest is killed during a fourth: the host's window closes within 3 s, the
+# bell rings and the menu says what happened. Garbage datagrams at the host's
+# port change nothing. After each race both windows showed the same picture,
+# both replays hold the same race (the same lines but for comments) and the
+# simulator's run of the replay ends with that picture.
+# $1: the build folder, holding ./quirlzug and ./quirlzug-sim.
+set -u
+. "$(dirname "$0")/tmux_lib.bash" "$1"
+. "$e2e/net_lib.bash"
+sim="$build/quirlzug-sim"
+requireNamespaces
+makeWire 20 5 0
+startDisplay hostDisplay
+startDisplay guestDisplay
+
+# The games run in their namespaces; exec keeps the pid.
+cat > "$work/in-host-ns" <<EOF
+#!/bin/sh
+exec ip netns exec $hostNs "$build/quirlzug" "\$@"
+EOF
+cat > "$work/in-guest-ns" <<EOF
+#!/bin/sh
+exec ip netns exec $guestNs "$build/quirlzug" "\$@"
+EOF
+chmod +x "$work/in-host-ns" "$work/in-guest-ns"
+guestPid=""
+stopGuest() { [ -n "$guestPid" ] && kill "$guestPid" 2> /dev/null; }
+cleanupHooks+=(stopGuest)
+
+game="$work/in-host-ns"
+gameArgs="--host"
+startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host" QUIRLZUG_DUMP_SURFACE="$work/host.raw"
+"${tm[@]}" pipe-pane -o -t qz "cat >> $work/host-terminal.raw"
+waitFor "Mitspielen: quirlzug --join $hostIp:47360 --code "
+code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
+[ "${#code}" -ge 6 ] || fail "the join code \"$code\" has fewer than six digits"
+
+# joinAs NAME ARGS...: a guest that is turned away; its status in $status.
+joinAs() {
+    local name=$1
+    shift
+    DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/$name" timeout 20 "$work/in-guest-ns" "$@" \
+        < /dev/null > "$work/$name.out" 2> "$work/$name.err"
+    status=$?
+}
+
+# --- A wrong code: refused before any race, the host's screen unchanged.
+before=$(screen)
+joinAs wrong --join "$hostIp" --code "$(printf '%06d' $(((10#$code + 1) % 1000000)))"
+[ "$status" = 2 ] || fail "a wrong code: status $status, wanted 2"
+grep -q "refused the join code" "$work/wrong.err" || fail "a wrong code: the guest said $(cat "$work/wrong.err")"
+sleep 0.5
+[ "$(screen)" = "$before" ] || fail "a wrong code changed the host's screen"
+
+# --- The guest joins.
+DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" QUIRLZUG_DUMP_SURFACE="$work/guest.raw" \
+    "$work/in-guest-ns" --join "$hostIp:47360" --code "$code" < /dev/null > "$work/guest.out" 2> "$work/guest.err" &
+guestPid=$!
+waitFor "Mitspieler $guestIp ist dabei"
+waitFor " ms, Eingabeverz"
+guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
+DISPLAY="$guestDisplay" xdotool getwindowname "$guestWindow" | grep -q "Warte auf den Gastgeber" ||
+    fail "the guest's window does not say it waits for the host"
+
+# --- A second guest while one is joined: refused as busy.
+joinAs second --join "$hostIp" --code "$code"
+[ "$status" = 2 ] || fail "a second guest: status $status, wanted 2"
+grep -q "has a guest already" "$work/second.err" || fail "a second guest: the guest said $(cat "$work/second.err")"
+
+# Slow worms (a step every 500 passes), so that the races last for the keys below.
+"${tm[@]}" send-keys -t qz 2
+waitFor "Grundeinstellungen:"
+setSetting 2 100 "2. Grundgeschwindigkeit:       100 (1 = schnell)"
+"${tm[@]}" send-keys -t qz Escape
+waitFor "Starte Spiel"
+
+# Starts a race from the host's menu; sets $hostWindow once the passes run.
+startRace() {
+    "${tm[@]}" send-keys -t qz 1
+    hostWindow=$(windowOn "$hostDisplay") || fail "no race window on the host"
+    sleep 10.5
+}
+# The newest replay of a side.
+newest() { ls -t "$work/$1/quirlzug/replays/"*.qzr 2> /dev/null | head -1; }
+# Waits up to 30 s until both sides have saved $1 replays.
+waitForReplays() {
+    for _ in $(seq 300); do
+        [ "$(ls "$work/host/quirlzug/replays/" 2> /dev/null | wc -l)" -ge "$1" ] &&
+            [ "$(ls "$work/guest/quirlzug/replays/" 2> /dev/null | wc -l)" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the sides did not save replay $1"
+    return 1
+}
+# Both replays of race $1 hold the same race, both windows showed its last
+# picture, and the simulator's run of it ends with that picture too.
+sameRace() {
+    local race=$1 host guest
+    waitForReplays "$race" || return
+    host=$(newest host)
+    guest=$(newest guest)
+    cmp -s <(withoutComments "$host") <(withoutComments "$guest") ||
+        fail "race $race: the replays differ: $(diff <(withoutComments "$host") <(withoutComments "$guest") | head -5)"
+    for _ in $(seq 50); do
+        [ "$(stat -c %s "$work/host.raw" 2> /dev/null)" = $((race * 307200)) ] &&
+            [ "$(stat -c %s "$work/guest.raw" 2> /dev/null)" = $((race * 307200)) ] && break
+        sleep 0.1
+    done
+    tail -c 307200 "$work/host.raw" > "$work/host-$race.pix"
+    tail -c 307200 "$work/guest.raw" > "$work/guest-$race.pix"
+    cmp -s "$work/host-$race.pix" "$work/guest-$race.pix" || fail "race $race: the two windows ended with other pictures"
+    "$sim" --out "$work/sim-$race" --replay "$host" > /dev/null 2>&1 || fail "race $race: the simulator refused the replay"
+    cmp -s "$work/sim-$race/race-1.pix" "$work/host-$race.pix" || fail "race $race: the simulator ends with another picture"
+    grep -q "$2" "$host" || fail "race $race: the replay does not end $2: $(tail -1 "$host")"
+}
+
+# --- Race 1: steered from both sides, ended by Escape from the guest.
+startRace
+typeOn "$hostDisplay" "$hostWindow" d d
+typeOn "$guestDisplay" "$guestWindow" a KP_6 s
+sleep 1
+typeOn "$guestDisplay" "$guestWindow" Escape
+sameRace 1 "by=escape"
+grep -q "^@[0-9]* d" "$(newest host)" || fail "race 1: the host's keys are not in the replay"
+grep -q "^@[0-9]* 4" "$(newest host)" || fail "race 1: the guest's a (player 2's left) is not in the replay"
+waitFor "Starte Spiel"
+
+# --- Race 2: paused from the guest: both pictures stand still; the host goes on and ends it.
+startRace
+typeOn "$guestDisplay" "$guestWindow" p
+sleep 1
+DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/held1.png"
+DISPLAY="$guestDisplay" import -window "$guestWindow" "$work/guest-held1.png"
+sleep 1.5
+DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/held2.png"
+DISPLAY="$guestDisplay" import -window "$guestWindow" "$work/guest-held2.png"
+[ "$(compare -metric AE "$work/held1.png" "$work/held2.png" null: 2>&1)" = 0 ] || fail "race 2: the host's race moved while the guest held it"
+[ "$(compare -metric AE "$work/guest-held1.png" "$work/guest-held2.png" null: 2>&1)" = 0 ] || fail "race 2: the guest's race moved while held"
+cp "$work/held2.png" "$build/quirlzug-net-held.png" 2> /dev/null
+typeOn "$hostDisplay" "$hostWindow" p
+sleep 1.5
+DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/going.png"
+[ "$(compare -metric AE "$work/held2.png" "$work/going.png" null: 2>&1)" = 0 ] && fail "race 2: the race did not go on"
+typeOn "$hostDisplay" "$hostWindow" Escape
+sameRace 2 "by=escape"
+waitFor "Starte Spiel"
+
+# --- Race 3: fast worms, run to their end; Enter ends both end pauses.
+"${tm[@]}" send-keys -t qz 2
+waitFor "Grundeinstellungen:"
+setSetting 2 2 "2. Grundgeschwindigkeit:       2 (1 = schnell)"
+"${tm[@]}" send-keys -t qz Escape
+waitFor "Starte Spiel"
+startRace
+typeOn "$hostDisplay" "$hostWindow" d
+typeOn "$guestDisplay" "$guestWindow" KP_4
+sameRace 3 "by=crashes"
+typeOn "$guestDisplay" "$guestWindow" Return
+typeOn "$hostDisplay" "$hostWindow" Return
+waitFor "Starte Spiel"
+
+# --- Garbage at the host's port changes nothing.
+for size in 1 7 64 1400; do
+    ip netns exec "$guestNs" bash -c "head -c $size /dev/urandom > /dev/udp/$hostIp/47360" 2> /dev/null
+done
+sleep 0.5
+shows "Mitspieler $guestIp ist dabei" || fail "garbage datagrams ended the guest's connection"
+
+# --- Race 4: the guest killed during the passes.
+"${tm[@]}" send-keys -t qz 2
+waitFor "Grundeinstellungen:"
+setSetting 2 100 "2. Grundgeschwindigkeit:       100 (1 = schnell)"
+"${tm[@]}" send-keys -t qz Escape
+waitFor "Starte Spiel"
+: > "$work/host-terminal.raw"
+startRace
+kill -9 "$guestPid"
+guestPid=""
+killedAt=$(date +%s%N)
+gone=""
+for _ in $(seq 60); do
+    DISPLAY="$hostDisplay" xdotool search --name '^Quirlzug' > /dev/null 2>&1 || { gone=yes; break; }
+    sleep 0.1
+done
+took=$((($(date +%s%N) - killedAt) / 1000000))
+[ -n "$gone" ] || fail "the host's window stayed after the guest was killed"
+[ "$took" -le 3200 ] || fail "the host noticed the guest gone after $took ms"
+waitFor "Verbindung zum Mitspieler verloren"
+grep -q $'\a' "$work/host-terminal.raw" || fail "no bell when the guest was gone"
+[ "$(ls "$work/host/quirlzug/replays/" | wc -l)" = 4 ] || fail "the host did not save the race the guest left"
+
+"${tm[@]}" send-keys -t qz 3
+waitFor "Vielen Dank"
+expectEndedWith 0
+finish "network play"
