@@ -1,7 +1,6 @@
 #include "game/net_link.h"
 
 #include <enet/enet.h>
-#include <enet/time.h>
 
 #include <cmath>
 
@@ -39,10 +38,15 @@ void limit(ENetHost* host) {
     host->maximumWaitingData = waitingDataLimit;
 }
 
-// A peer that stays silent for 2.5 s at most is taken for gone; pings four times a second.
+// A peer that stays silent for 3 s is taken for gone (the session itself gives up after 2.5 s); pings four times a second.
+// ENet drops unreliable datagrams while it sees loss (its throttle); the
+// keys' datagrams must keep going out, since each repeats what is lost.
 void watch(ENetPeer* peer) {
-    enet_peer_timeout(peer, 0, 1000, 2500);
+    enet_peer_timeout(peer, 0, 2500, 3000);
     enet_peer_ping_interval(peer, 250);
+}
+void keepSending(ENetPeer* peer) {
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
 }
 
 int peerNumber(const ENetPeer* peer) { return int(peer - udp.host->peers); }
@@ -98,6 +102,7 @@ bool netLinkService(NetLinkEvent& event) {
         switch (e.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 watch(e.peer);
+                keepSending(e.peer);
                 event.kind = NetLinkEvent::connected;
                 event.data = e.data;
                 return true;
@@ -139,11 +144,6 @@ NetLinkPeer netLinkPeer(int peer) {
     about.roundTrip = p.roundTripTime;
     about.deviation = p.roundTripTimeVariance;
     return about;
-}
-
-double netLinkSilentMillis(int peer) {
-    if (udp.host == nullptr || peer < 0 || size_t(peer) >= udp.host->peerCount) return 0;
-    return double(ENET_TIME_DIFFERENCE(enet_time_get(), udp.host->peers[peer].lastReceiveTime));
 }
 
 void netLinkDisconnect(int peer) {

@@ -49,8 +49,6 @@ void netLinkSend(int peer, const std::string& bytes, bool reliable);
 void netLinkFlush();
 // What is known of a connected peer.
 NetLinkPeer netLinkPeer(int peer);
-// How long nothing has come from a connected peer (its pings included), in milliseconds.
-double netLinkSilentMillis(int peer);
 // Ends a peer's connection once what is queued for it is sent.
 void netLinkDisconnect(int peer);
 // Datagram bytes sent and received so far (ENet's own headers included).

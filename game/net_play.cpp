@@ -38,7 +38,8 @@ namespace {
 
 constexpr double knockMillis = 5000;          // a guest that connected must say hello within this
 constexpr double wrongCodeMillis = 1000;      // after a wrong join code, the next is looked at this much later
-constexpr double silenceMillis = 2000;        // a side not heard of for this long is gone
+constexpr double silenceMillis = 2500;        // a side not heard of for this long is gone
+constexpr double aliveMillis = 250;           // a side that has sent nothing for this long says it is there
 constexpr double lingerMillis = 10000;        // after a race, its last keys are sent again until the other side has ended it too
 constexpr double resendMillis = 20;           // a stalled side sends its keys again this often
 constexpr double joinMillis = 10000;          // a guest waits this long for the host's answer
@@ -87,13 +88,18 @@ struct NetPlay {
     // For the backend.
     std::deque<NetRequest> requests; // what the other side asked for
     bool bell;                       // something to ring the bell for
+    double lastHeardAt;              // when the other side was last heard of
+    double lastSentAnyAt;            // when this side last sent it anything
 };
 
 NetPlay net{};
 
 int otherPeer() { return net.role == NetRole::host ? net.guest : net.host; }
 
-void send(const std::string& bytes, bool reliable) { netLinkSend(otherPeer(), bytes, reliable); }
+void send(const std::string& bytes, bool reliable) {
+    netLinkSend(otherPeer(), bytes, reliable);
+    net.lastSentAnyAt = nowMillis();
+}
 
 void sendTo(int peer, const std::string& bytes) {
     netLinkSend(peer, bytes, true);
@@ -230,6 +236,7 @@ void receive(const std::string& bytes) {
         case NetType::leave:
             lose(host ? "Der Mitspieler ist gegangen" : "Der Gastgeber hat das Spiel beendet");
             return;
+        case NetType::alive: return;
         case NetType::hello:
         case NetType::welcome:
         case NetType::refuse: break;
@@ -267,6 +274,7 @@ void answerHello() {
         return;
     }
     net.guest = peer;
+    net.lastHeardAt = nowMillis();
     net.guestAddress = about.address;
     net.event.clear();
     net.shownRoundTrip = -1;
@@ -290,6 +298,7 @@ void hostEvent(const NetLinkEvent& e) {
             return;
         case NetLinkEvent::received:
             if (e.peer == net.guest) {
+                net.lastHeardAt = nowMillis();
                 receive(e.bytes);
             } else if (e.peer == net.knocking && net.hello.empty()) {
                 net.hello = e.bytes;
@@ -305,7 +314,10 @@ void hostEvent(const NetLinkEvent& e) {
 
 void guestEvent(const NetLinkEvent& e) {
     if (e.peer != net.host) return;
-    if (e.kind == NetLinkEvent::received) receive(e.bytes);
+    if (e.kind == NetLinkEvent::received) {
+        net.lastHeardAt = nowMillis();
+        receive(e.bytes);
+    }
     if (e.kind == NetLinkEvent::disconnected) lose("Verbindung zum Gastgeber verloren");
 }
 
@@ -419,6 +431,7 @@ void netGuestJoin(const std::string& hostName, uint16_t port, const std::string&
                 if (m.type == NetType::refuse) refused(m.refuse);
                 if (m.type == NetType::welcome) {
                     net.role = NetRole::guest;
+                    net.lastHeardAt = nowMillis();
                     net.notice = "Warte auf den Gastgeber ...";
                     return;
                 }
@@ -461,8 +474,9 @@ bool netServe() {
         }
     }
     const int other = otherPeer();
-    if (other >= 0 && netLinkSilentMillis(other) > silenceMillis)
+    if (other >= 0 && now - net.lastHeardAt > silenceMillis)
         lose(net.role == NetRole::host ? "Verbindung zum Mitspieler verloren" : "Verbindung zum Gastgeber verloren");
+    if (other >= 0 && now - net.lastSentAnyAt >= aliveMillis) send(encodeSignal(NetType::alive, 0), false);
     // After the race its last keys go again until the other side has ended it too.
     if (net.ended && !net.otherEnded && now - net.endedAt < lingerMillis && now - net.lastSentAt >= resendMillis)
         netFrameEnds(false);

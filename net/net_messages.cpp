@@ -259,6 +259,7 @@ bool decodeMessage(std::string_view bytes, NetMessage& m, std::string& why) {
         case NetType::resume:
         case NetType::outOfStep:
         case NetType::leave:
+        case NetType::alive:
             m.race = r.u32();
             if (!r.done()) return fail(why, "a malformed signal");
             return true;

@@ -32,6 +32,7 @@ enum class NetType : uint8_t {
     raceEnd = 8,    // both ways: the sender's race ended, with its last picture's fingerprint
     outOfStep = 9,  // both ways: the fingerprints differ, the race is ended
     leave = 10,     // both ways: the sender leaves
+    alive = 11,     // both ways, unreliable: the sender is there (sent when nothing else has gone for a while)
 };
 
 // Why a host refuses a guest.
@@ -115,7 +116,7 @@ std::string encodeRefuse(const NetRefuse& refuse);
 std::string encodeStart(const NetStart& start);
 std::string encodeKeys(const NetKeys& keys);
 std::string encodeRaceEnd(const NetRaceEnd& end);
-// pause, resume, outOfStep and leave: the type and the race (0 for leave).
+// pause, resume, outOfStep, leave and alive: the type and the race (0 for leave and alive).
 std::string encodeSignal(NetType type, uint32_t race);
 
 // Reads one message; false (and `why` says what is wrong) if the bytes are

@@ -12,7 +12,7 @@ cleanupHooks=()
 cleanup() {
     "${tm[@]}" kill-server 2>/dev/null
     for hook in "${cleanupHooks[@]}"; do "$hook"; done
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
