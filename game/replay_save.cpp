@@ -149,9 +149,9 @@ void saveRaceReplay(const Replay* replay) {
     unsaved.why = error;
 }
 
-void reportUnsavedReplays() {
-    if (unsaved.count == 0) return;
+std::string unsavedReplaysLine() {
+    if (unsaved.count == 0) return "";
     const std::string where = unsaved.folder.empty() ? "" : " in " + unsaved.folder;
-    std::fprintf(stderr, "quirlzug: %d replay%s could not be saved%s: %s\n", unsaved.count, unsaved.count == 1 ? "" : "s",
-                 where.c_str(), unsaved.why.c_str());
+    return "quirlzug: " + std::to_string(unsaved.count) + " replay" + (unsaved.count == 1 ? "" : "s") +
+           " could not be saved" + where + ": " + unsaved.why + "\n";
 }

@@ -1,6 +1,6 @@
 // Saving every race the game runs as a replay file. A replay that cannot be
 // written never disturbs the game: the failure is counted and told on
-// standard error once the game has ended.
+// standard error once the game has ended, however it ends.
 #pragma once
 
 #include <ctime>
@@ -8,12 +8,14 @@
 
 #include "replay/replay.h"
 
-// Called by the game backend as a race closes its screen, with the race's
-// recording (nullptr: none): saves it unless --no-replays was given.
+// Called by the game backend as a race's passes end, or as the game is ended
+// during them, with the race's recording (nullptr: none): saves it unless
+// --no-replays was given.
 void saveRaceReplay(const Replay* replay);
-// Called on the way out, after the terminal is restored: one line on standard
-// error if replays could not be saved, saying how many, where and why.
-void reportUnsavedReplays();
+// Called by the game backend after each save: the line for standard error at
+// the end if replays could not be saved, saying how many, where and why; ""
+// while every one was saved.
+std::string unsavedReplaysLine();
 
 // The folder replays are saved in: --replays DIR, else
 // $XDG_STATE_HOME/quirlzug/replays, else ~/.local/state/quirlzug/replays.

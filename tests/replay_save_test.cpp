@@ -155,9 +155,7 @@ TEST(ReplayFiles, FailuresAreToldOnceAtTheEnd) {
     saveRaceReplay(&replay);
     const std::string during = testing::internal::GetCapturedStderr();
     EXPECT_EQ(during, "");
-    testing::internal::CaptureStderr();
-    reportUnsavedReplays();
-    const std::string after = testing::internal::GetCapturedStderr();
+    const std::string after = unsavedReplaysLine();
     EXPECT_EQ(after.rfind("quirlzug: 2 replays could not be saved in " + here + "/file/replays: cannot create the folder: ", 0),
               0u)
         << after;
