@@ -17,12 +17,26 @@ void saveRaceReplay(const Replay* replay);
 // while every one was saved.
 std::string unsavedReplaysLine();
 
-// The folder replays are saved in: --replays DIR, else
-// $XDG_STATE_HOME/quirlzug/replays, else ~/.local/state/quirlzug/replays.
-// Empty, with `error` set, when there is no home folder to put it in.
-std::string replayFolder(std::string& error);
-// Writes `text` as a new file in `folder` (created when needed), named after
-// the local time `when` ("2026-12-23_21-04-05.qzr", "..._2.qzr" for a second
-// race in that second), never over an existing file and never partly under
-// its final name. The file's path, or "" with `error` set.
+// Where replays are saved: the folder, and the part of its path that must
+// exist already, below which the game makes the rest.
+struct ReplayPlace {
+    std::string folder;  // where the replays go
+    std::string root;    // must exist already; "" for --replays DIR, which is made whole when needed
+};
+// The place: --replays DIR, else $XDG_STATE_HOME/quirlzug/replays, else
+// ~/.local/state/quirlzug/replays. Relative paths in HOME and XDG_STATE_HOME
+// are ignored (HOME then comes from the password database). Below the home
+// folder the game makes what is missing, never the home itself; a state
+// folder elsewhere must exist. An empty folder, with `error` set, when there
+// is no home folder to put it in.
+ReplayPlace replayPlace(std::string& error);
+// Makes the folders of `place` that are missing below its root (private ones,
+// as the state folders are); false with `error` set if the root is not there
+// or a folder cannot be made.
+bool makeReplayFolder(const ReplayPlace& place, std::string& error);
+// Writes `text` as a new file in `folder`, named after the local time `when`
+// ("2026-12-23_21-04-05.qzr", then "..._02.qzr" to "..._99.qzr" for further
+// races in that second, each after every name of that second already there),
+// never over an existing file and never partly under its final name. The
+// file's path, or "" with `error` set.
 std::string writeReplayFile(const std::string& folder, const std::string& text, std::time_t when, std::string& error);
