@@ -35,6 +35,7 @@
 #include "game/terminal.h"
 #include "game/window.h"
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/key_queue.h"
 #include "replay/replay_recorder.h"
 
@@ -50,9 +51,10 @@ struct GameStages {
     double pace;              // 1, or 2 while a watched race runs at double pace
     RacePacer pacer;          // the race's frames
     uint32_t passesRun;       // whole passes of the race before the one being paced
+    bool windowFailed;        // the race's window could not be opened: the graphics error follows
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false};
 
 void saveReplay(const Replay* replay) {
     saveRaceReplay(replay);
@@ -208,7 +210,9 @@ uint64_t gameRandomSeed() {
 bool gameOpenWindow() {
     game.stage = RaceStage::startPause;
     showOverlay(OverlayScene::none);
-    return windowOpen();
+    const bool opened = windowOpen();
+    game.windowFailed = !opened;
+    return opened;
 }
 
 void gameCloseWindow() {
@@ -248,8 +252,19 @@ void gameBeginRacePass(uint32_t pass) {
     while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
 }
 
+// Below the graphics error that a window which could not be opened leads to,
+// the line that says why, in the characters every code page has.
+void tellWhyNoWindow() {
+    std::string why = windowOpenError();
+    for (char& ch : why)
+        if (ch < ' ' || ch > '~') ch = '?';
+    writeText("The race window cannot be opened: " + why);
+    endLine();
+}
+
 [[noreturn]] void gameExit(int status) {
     if (windowIsOpen()) windowClose();
+    if (game.windowFailed) tellWhyNoWindow();
     terminalShowText();
     terminalRestore();
     terminalWriteExitNote();
