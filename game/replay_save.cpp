@@ -162,9 +162,10 @@ ReplayPlace replayPlace(std::string& error) {
     const std::string home = homeFolder();
     const std::string state = absoluteVariable("XDG_STATE_HOME");
     if (!state.empty()) {
-        // Below the home the state folder may be made too; elsewhere it must be there.
-        return {state == "/" ? "/quirlzug/replays" : state + "/quirlzug/replays",
-                !home.empty() && inside(state, home) ? home : state};
+        // Below the home the state folder may be made as the rest; elsewhere
+        // it is made only in a folder that exists.
+        const std::string root = !home.empty() && inside(state, home) ? home : fs::path(state).parent_path().string();
+        return {state == "/" ? "/quirlzug/replays" : state + "/quirlzug/replays", root};
     }
     if (home.empty()) {
         error = "there is no home folder (HOME is not set or not an absolute path)";

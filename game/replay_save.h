@@ -27,8 +27,8 @@ struct ReplayPlace {
 // ~/.local/state/quirlzug/replays. Relative paths in HOME and XDG_STATE_HOME
 // are ignored (HOME then comes from the password database). Below the home
 // folder the game makes what is missing, never the home itself; a state
-// folder elsewhere must exist. An empty folder, with `error` set, when there
-// is no home folder to put it in.
+// folder elsewhere is made only in a folder that exists. An empty folder,
+// with `error` set, when there is no home folder to put it in.
 ReplayPlace replayPlace(std::string& error);
 // Makes the folders of `place` that are missing below its root (private ones,
 // as the state folders are); false with `error` set if the root is not there

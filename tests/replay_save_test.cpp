@@ -100,10 +100,10 @@ TEST_P(ReplayFolder, ComesFromTheOptionOrTheEnvironment) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReplayFolder, testing::Values(
     FolderCase{"Option", "my/replays", "/state", "/home/kim", "my/replays", ""},
-    FolderCase{"StateHome", "", "/state", "/home/kim", "/state/quirlzug/replays", "/state"},
-    FolderCase{"StateHomeTidied", "", "/state/./x/../", "/home/kim", "/state/quirlzug/replays", "/state"},
+    FolderCase{"StateHome", "", "/state", "/home/kim", "/state/quirlzug/replays", "/"},
+    FolderCase{"StateHomeTidied", "", "/state/./x/../", "/home/kim", "/state/quirlzug/replays", "/"},
     FolderCase{"StateHomeInTheHome", "", "/home/kim/.state", "/home/kim/", "/home/kim/.state/quirlzug/replays", "/home/kim"},
-    FolderCase{"StateHomeBesideTheHome", "", "/home/kimberly", "/home/kim", "/home/kimberly/quirlzug/replays", "/home/kimberly"},
+    FolderCase{"StateHomeBesideTheHome", "", "/home/kimberly", "/home/kim", "/home/kimberly/quirlzug/replays", "/home"},
     FolderCase{"StateHomeUnset", "", nullptr, "/home/kim", "/home/kim/.local/state/quirlzug/replays", "/home/kim"},
     FolderCase{"StateHomeEmpty", "", "", "/home/kim", "/home/kim/.local/state/quirlzug/replays", "/home/kim"},
     FolderCase{"StateHomeRelative", "", "state", "/home/kim", "/home/kim/.local/state/quirlzug/replays", "/home/kim"},
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ReplayFolder, testing::Values(
     FolderCase{"HomeEmpty", "", nullptr, "", nullptr, nullptr}));
 
 // The game makes its folders below an existing home, never the home itself or
-// what lies above it; a state folder elsewhere must exist.
+// what lies above it; a state folder elsewhere only in a folder that exists.
 TEST(ReplayFiles, FoldersAreMadeOnlyBelowAnExistingHome) {
     const std::string here = scratch();
     const auto made = [&](const char* state, const std::string& home, std::string& error) {
@@ -129,8 +129,10 @@ TEST(ReplayFiles, FoldersAreMadeOnlyBelowAnExistingHome) {
     fs::create_directories(here + "/kim");
     const std::string stateHome = here + "/elsewhere/state";
     EXPECT_EQ(made(stateHome.c_str(), here + "/kim", error), "");
-    EXPECT_EQ(error, "cannot create the folder: " + stateHome + " does not exist");
+    EXPECT_EQ(error, "cannot create the folder: " + here + "/elsewhere does not exist");
     EXPECT_FALSE(fs::exists(here + "/elsewhere"));
+    const std::string besideHome = here + "/state-beside";
+    EXPECT_EQ(made(besideHome.c_str(), here + "/kim", error), besideHome + "/quirlzug/replays") << error;
 
     std::ofstream(here + "/a-file") << "x";
     EXPECT_EQ(made(nullptr, here + "/a-file", error), "");
