@@ -56,6 +56,7 @@ struct GameStages {
 
 GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false};
 
+// Saves a race's replay (nullptr: none); the line on those not saved waits for the end.
 void saveReplay(const Replay* replay) {
     saveRaceReplay(replay);
     terminalSetExitNote(unsavedReplaysLine());

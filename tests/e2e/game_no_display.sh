@@ -28,9 +28,11 @@ expectCause() {
 }
 
 expectCause "DISPLAY is not set (no display to show it on)" -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
-# A display number no X server has here.
+# A display number no X server has here. SDL's video, trying it, loads D-Bus,
+# which keeps an allocation for the life of the process: no leak check there.
 for n in $(seq 990 999); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-expectCause "no X display answers at DISPLAY=:$n" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$n"
+expectCause "no X display answers at DISPLAY=:$n" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$n" \
+    ASAN_OPTIONS=detect_leaks=0
 
 # The viewer, with a replay it can play, says it on standard error.
 printf 'quirlzug-replay 1\nturnStep = 30\nbaseSpeed = 6\nreserveRate = 7\ncomputerSkill = 5\nshieldBudget = 100\n' > "$work/race.qzr"
