@@ -9,6 +9,11 @@
 //                                            v
 //                                        endPause --close--> none
 //
+// A race is saved as its passes end: before the end pause, or as a race ended
+// by Escape closes its window. Until then the terminal holds the signals that
+// end the game, so that a race cut short by one (or by Ctrl+C, or by the
+// display going away) is saved as it stands before the game ends.
+//
 // The start and end pauses (waitMillis) sleep until something happens; the
 // passes run at racePassesPerSecond, frame by frame (race_pacer); keys go to
 // the one key queue once the stage has had its say (race_stage_keys.h). The
@@ -20,6 +25,7 @@
 #include <cmath>
 
 #include "game/clock.h"
+#include "game/display_lost.h"
 #include "game/input_wait.h"
 #include "game/race_overlay.h"
 #include "game/race_pacer.h"
@@ -29,6 +35,7 @@
 #include "game/terminal.h"
 #include "game/window.h"
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/key_queue.h"
 #include "replay/replay_recorder.h"
 
@@ -43,9 +50,36 @@ struct GameStages {
     bool watching;            // the race is watched (the replay viewer), not played
     double pace;              // 1, or 2 while a watched race runs at double pace
     RacePacer pacer;          // the race's frames
+    uint32_t passesRun;       // whole passes of the race before the one being paced
+    bool windowFailed;        // the race's window could not be opened: the graphics error follows
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false};
+
+// Saves a race's replay (nullptr: none); the line on those not saved waits for the end.
+void saveReplay(const Replay* replay) {
+    saveRaceReplay(replay);
+    terminalSetExitNote(unsavedReplaysLine());
+}
+
+// The race's passes have ended: its replay is saved, and signals end the game at once again.
+void saveEndedRace() {
+    saveReplay(finishRaceRecording());
+    terminalHoldEndSignals(false);
+}
+
+// The game is being ended (Ctrl+C, a signal, the terminal gone, the display
+// lost): a race whose passes have begun is saved as it stands. Between the
+// passes and the save above the game neither waits nor draws, so in these two
+// stages it is pacing pass passesRun + 1, which has not run. Normal context;
+// no window call.
+void keepRaceCutShort(RaceEnd end) {
+    if (game.stage == RaceStage::racing || game.stage == RaceStage::paused)
+        saveReplay(finishCutShortRecording(end, game.passesRun));
+}
+
+void keepRaceCutShortBySignal() { keepRaceCutShort(RaceEnd::signal); }
+void keepRaceCutShortByDisplay() { keepRaceCutShort(RaceEnd::display); }
 
 // What the window shows over the picture: a watched race shows none.
 void showOverlay(OverlayScene scene, double millisLeft = 0) {
@@ -156,7 +190,10 @@ void gameWaitForKey() {
 }
 
 void gamePause(uint16_t millis) {
-    if (game.stage == RaceStage::racing) game.stage = RaceStage::endPause;
+    if (game.stage == RaceStage::racing) {
+        game.stage = RaceStage::endPause;
+        saveEndedRace();
+    }
     game.pauseCut = false;
     game.waitEnd = nowMillis() + millis / game.pace;
     waitForPauseEnd(false);
@@ -174,11 +211,14 @@ uint64_t gameRandomSeed() {
 bool gameOpenWindow() {
     game.stage = RaceStage::startPause;
     showOverlay(OverlayScene::none);
-    return windowOpen();
+    const bool opened = windowOpen();
+    game.windowFailed = !opened;
+    return opened;
 }
 
 void gameCloseWindow() {
     game.stage = RaceStage::none;
+    saveEndedRace();  // a race ended by Escape; one ended by crashes was saved before its end pause
     // What the terminal already holds was typed during the race: take it in,
     // so the race drops it with the rest of its keys.
     for (int before = queuedKeyCount();; before = queuedKeyCount()) {
@@ -188,14 +228,15 @@ void gameCloseWindow() {
     showOverlay(OverlayScene::none);
     windowClose();
     dumpSurfaceForTests();
-    saveRaceReplay(finishRaceRecording());
 }
 
 // The race runs at its pace: once the passes of a frame are done, the frame
 // is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
+    game.passesRun = pass - 1;
     if (pass == 1) {
         game.stage = RaceStage::racing;
+        terminalHoldEndSignals(true);
         showOverlay(OverlayScene::none);
         startRacePacing(game.pacer, nowMillis(), windowIsOpen() ? windowFrameMillis() : 1000.0 / 60.0, game.pace);
     }
@@ -212,11 +253,22 @@ void gameBeginRacePass(uint32_t pass) {
     while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
 }
 
+// Below the graphics error that a window which could not be opened leads to,
+// the line that says why, in the characters every code page has.
+void tellWhyNoWindow() {
+    std::string why = windowOpenError();
+    for (char& ch : why)
+        if (ch < ' ' || ch > '~') ch = '?';
+    writeText("The race window cannot be opened: " + why);
+    endLine();
+}
+
 [[noreturn]] void gameExit(int status) {
     if (windowIsOpen()) windowClose();
+    if (game.windowFailed) tellWhyNoWindow();
     terminalShowText();
     terminalRestore();
-    reportUnsavedReplays();
+    terminalWriteExitNote();
     std::exit(status);
 }
 
@@ -235,6 +287,8 @@ void useGameBackend() {
     platform.beginRacePass = gameBeginRacePass;
     platform.exitProgram = gameExit;
     windowSetKeyHandler(onWindowKey);
+    terminalSetEndingHook(keepRaceCutShortBySignal);
+    setLostDisplayHook(keepRaceCutShortByDisplay);
 }
 
 void watchInGameWindow() { game.watching = true; }

@@ -21,7 +21,7 @@ void waitForInput(int millis) {
             millis = millis < 0 ? frame : std::min(millis, frame);
         }
     }
-    const int ready = poll(fds, 2, millis);  // a descriptor of -1 is left out
+    const int ready = terminalPoll(fds, 2, millis);  // a descriptor of -1 is left out
     // A signal (a resized or resumed terminal) also lets the terminal catch up.
     if (ready != 0 && (ready < 0 || fds[0].revents != 0)) terminalReadKeys(0);
 }

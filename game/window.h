@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/key_codes.h"
 
@@ -10,6 +11,13 @@
 bool windowOpen();
 void windowClose();
 bool windowIsOpen();
+// Why the last windowOpen failed, for a person to act on ("DISPLAY is not
+// set (...)", "no X display answers at DISPLAY=:5", SDL's own error).
+const std::string& windowOpenError();
+// Called by the replay viewer: a lasting note in the window's title, after
+// its name, until the window closes (a screenshot's note shows in its place
+// for a few seconds).
+void windowShowStatus(const std::string& status);
 // Shows the surface as it is now, with the race overlay over it.
 void windowPresent();
 // Takes the window's events without waiting: keys go to the key handler,

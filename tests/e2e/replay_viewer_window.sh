@@ -7,7 +7,8 @@
 # the game's test hook) the simulator's race-1.pix of the same replay. A race
 # that ends by crashes shows its last picture in the end pause, exactly the
 # simulator's race-1.png, until Escape. The close button ends the viewer; a
-# bad replay gets one message and status 2, and no window.
+# bad replay, or one whose race ends otherwise than it says, gets one message
+# and status 2, and no window.
 # $1: the build folder, holding ./quirlzug and ./quirlzug-sim.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -105,11 +106,15 @@ watch "$work/escape/race-1.qzr"
 ended 50
 [ "$status" = 0 ] || fail "the close button: status $status"
 
-# --- Bad replays: a message, status 2, no window.
+# --- Bad replays: a message, status 2, no window; also one whose race does
+# not end as its end line says, which is found before any window opens.
 head -n 13 "$work/crashes/race-1.qzr" > "$work/cut.qzr"
-for bad in "$work/cut.qzr" "$work/crashes.keys" "$work/no-such.qzr"; do
-    "$game" --replay "$bad" < /dev/null > "$work/bad.out" 2> "$work/bad.err"
+sed 's/^end passes=\([0-9]*\)/end passes=1\1/' "$work/crashes/race-1.qzr" > "$work/other-end.qzr"
+for bad in "$work/cut.qzr" "$work/crashes.keys" "$work/no-such.qzr" "$work/other-end.qzr"; do
+    rm -f "$work/bad.raw"
+    QUIRLZUG_DUMP_SURFACE="$work/bad.raw" "$game" --replay "$bad" < /dev/null > "$work/bad.out" 2> "$work/bad.err"
     status=$?
+    [ -e "$work/bad.raw" ] && fail "$bad: a race was played in a window first"
     [ "$status" = 2 ] || fail "$bad: status $status, wanted 2"
     [ "$(wc -l < "$work/bad.err")" = 1 ] || fail "$bad: wanted one line on stderr: $(cat "$work/bad.err")"
     grep -q "^quirlzug: .*$(basename "$bad")" "$work/bad.err" || fail "$bad: the message does not name the file: $(cat "$work/bad.err")"
@@ -117,5 +122,7 @@ for bad in "$work/cut.qzr" "$work/crashes.keys" "$work/no-such.qzr"; do
 done
 grep -q "line 1: not a Quirlzug replay" < <("$game" --replay "$work/crashes.keys" 2>&1) || fail "a key script is not named as no replay"
 grep -q "line [0-9]*: the file ends before the end line" < <("$game" --replay "$work/cut.qzr" 2>&1) || fail "a cut replay is not named as cut short"
+grep -q "line [0-9]*: the race ended after [0-9]* passes by crashes, winner [1-4], not after 1[0-9]* passes" \
+    < <("$game" --replay "$work/other-end.qzr" 2>&1) || fail "a replay with another end is not refused for it"
 
 finish "replay viewer"
