@@ -156,13 +156,27 @@ stopXvfb() { [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null; }
 # Keeps picture $1 for a person to look at, as $build/e2e-screenshots/$2.
 keepShot() { mkdir -p "$build/e2e-screenshots" && cp "$1" "$build/e2e-screenshots/$2" 2>/dev/null; }
 
-# The id of the game's window, waiting up to 30 s for it; empty if none.
+# ImageMagick's import, bounded: told to take a window that has gone, it
+# says so and then waits for someone to pick a window with the mouse.
+import() { timeout 20 import "$@"; }  # timeout runs the program, not this function
+
+# Whether window $1 shows the surface: the arena's left border is white
+# where placePicture puts it. The screenshot stays in $work/picture.png.
+showsArena() {
+    placePicture "$1" && import -window "$1" "$work/picture.png" 2>/dev/null &&
+        [ "$(surfaceColour "$work/picture.png" 0 250 "$scale" "$offsetX" "$offsetY")" = FFFFFF ]
+}
+
+# The id of the game's window once it shows the arena, waiting up to 30 s
+# for it; empty if none. (SDL replaces the window it first opens while it
+# sets up its renderer: the first window of the name may be gone a moment
+# later.)
 gameWindow() {
     local id
-    for _ in $(seq 300); do
+    for _ in $(seq 120); do
         id=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
+        [ -n "$id" ] && showsArena "$id" && { echo "$id"; return 0; }
+        sleep 0.25
     done
     return 1
 }
@@ -175,9 +189,12 @@ surfaceColour() {
 }
 
 # The picture's scale and offset inside window $1 (default $window), as the
-# race window centres it: sets $scale, $offsetX and $offsetY.
+# race window centres it: sets $scale, $offsetX and $offsetY (and X, Y,
+# WIDTH, HEIGHT); false, changing nothing, if the window is not there.
 placePicture() {
-    eval "$(xdotool getwindowgeometry --shell "${1:-$window}")"
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "${1:-$window}" 2>/dev/null) || return 1
+    eval "$geometry"
     scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
     offsetX=$(((WIDTH - 640 * scale) / 2))
     offsetY=$(((HEIGHT - 480 * scale) / 2))
@@ -196,16 +213,12 @@ windowGone() {
     return 1
 }
 
-# Waits up to 15 s until window $1 (default $window) shows the surface: the
-# arena's left border is white where placePicture puts it. The screenshot
-# stays in $work/picture.png. False if it never does.
+# Waits up to 15 s until window $1 (default $window) shows the surface
+# (showsArena, which leaves the screenshot in $work/picture.png); false if
+# it never does.
 waitForPicture() {
-    local id=${1:-$window}
     for _ in $(seq 60); do
-        if xdotool getwindowgeometry "$id" > /dev/null 2>&1 && placePicture "$id" && import -window "$id" "$work/picture.png" 2>/dev/null &&
-            [ "$(surfaceColour "$work/picture.png" 0 250 "$scale" "$offsetX" "$offsetY")" = FFFFFF ]; then
-            return 0
-        fi
+        showsArena "${1:-$window}" && return 0
         sleep 0.25
     done
     return 1

@@ -59,9 +59,13 @@ startProbe() {
     "$probe" "$@" > "$work/out" 2> "$work/err" &
     probePid=$!
     window=""
+    # Once the probe says "open" the window is the one it keeps (SDL may
+    # replace the first while it sets up its renderer).
     for _ in $(seq 300); do
-        window=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
-        [ -n "$window" ] && grep -qx open "$work/out" && return 0
+        if grep -qx open "$work/out"; then
+            window=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
+            [ -n "$window" ] && return 0
+        fi
         sleep 0.1
     done
     fail "the probe's window did not appear ($*, renderer ${SDL_RENDER_DRIVER:-chosen}): $(cat "$work/out" "$work/err")"
