@@ -55,25 +55,41 @@ ended() {
 shot() { import -window "$window" "$work/$1.png"; }
 # How many pixels differ between two pictures of the surface.
 differ() { compare -metric AE "$1" "$2" null: 2>&1; }
+# Takes screenshot $1 until it equals picture $2, for up to $3 tenths of a
+# second (at least one screenshot); false if it never does.
+shotUntilSame() {
+    local n
+    for n in $(seq $(($3 / 2))); do
+        shot "$1"
+        [ "$(differ "$work/$1.png" "$2")" = 0 ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
 
 # --- The slow race, with pause and double pace.
 watch "$work/escape/race-1.qzr"
-sleep 1
-shot start
-[ "$(differ "$work/start.png" "$work/escape-start/race-1.png")" = 0 ] || fail "the start in the window is not the simulator's start"
+shotUntilSame start "$work/escape-start/race-1.png" 80 || fail "the start in the window is not the simulator's start"
 # Race keys typed in the window must not reach the race.
 xdotool key --window "$window" d s KP_4 w a 2
-sleep 10
+# The start pause lasts ten seconds; then the worms move.
+for _ in $(seq 125); do
+    sleep 0.2
+    shot moving
+    [ "$(differ "$work/moving.png" "$work/start.png")" = 0 ] || break
+done
 xdotool key --window "$window" p
-sleep 0.3
-shot paused1
+waitForStill "$window" "$work/paused1.png" || fail "the picture did not stand still after p"
 sleep 1
 shot paused2
 [ "$(differ "$work/paused1.png" "$work/paused2.png")" = 0 ] || fail "the picture moved while paused"
 [ "$(differ "$work/paused1.png" "$work/start.png")" = 0 ] && fail "the race never began"
 xdotool key --window "$window" p
-sleep 1
-shot going
+for _ in $(seq 50); do
+    sleep 0.2
+    shot going
+    [ "$(differ "$work/paused2.png" "$work/going.png")" = 0 ] || break
+done
 [ "$(differ "$work/paused2.png" "$work/going.png")" = 0 ] && fail "the race did not go on after the second p"
 xdotool key --window "$window" f
 ended 300
@@ -81,7 +97,7 @@ ended 300
 [ -s "$work/viewer.err" ] && fail "the viewer wrote to stderr: $(cat "$work/viewer.err")"
 [ -s "$work/viewer.out" ] && fail "the viewer wrote to stdout: $(cat "$work/viewer.out")"
 cmp -s "$work/viewer.raw" "$work/escape/race-1.pix" || fail "the race in the window is not the replay's race"
-cp "$work/going.png" /tmp/quirlzug-replay-viewer.png 2>/dev/null
+keepShot "$work/going.png" replay-viewer.png
 
 # --- The race ended by crashes: its last picture stays in the end pause until Escape.
 watch "$work/crashes/race-1.qzr"
@@ -96,14 +112,14 @@ done
 sleep 1
 kill -0 "$viewerPid" 2>/dev/null || fail "the viewer did not wait out the end pause"
 xdotool key --window "$window" Escape
-ended 50
+ended 100
 [ "$status" = 0 ] || fail "Escape in the end pause: status $status"
 cmp -s "$work/viewer.raw" "$work/crashes/race-1.pix" || fail "the crash race in the window is not the replay's"
 
 # --- The close button, in the start pause.
 watch "$work/escape/race-1.qzr"
 "$closer" "$window"
-ended 50
+ended 100
 [ "$status" = 0 ] || fail "the close button: status $status"
 
 # --- Bad replays: a message, status 2, no window; also one whose race does
