@@ -35,7 +35,7 @@ void drawCrashBoxes() {
 // the code page's accented letters.
 void drawNames() {
     settextstyle(TRIPLEX_FONT, HORIZ_DIR, 4);
-    const char* lines[] = {"Spieler 1", "Computer 2", "J\x81rgen Gr\x94\xE1" "e \x82",
+    const char* lines[] = {"Spieler 1", "Computer 2", ("J\x81rgen Gr\x94\xE1" "e \x82"),
                            "\x8E\x99\x9A \x84\x94\x81 \xE1 \xA4\x87\x85\x83\x88\x86\x91\x92"};
     const int colours[] = {11, 10, 14, 12};
     for (int k = 0; k < 4; ++k) {
