@@ -218,13 +218,14 @@ bool gameOpenWindow() {
 
 void gameCloseWindow() {
     game.stage = RaceStage::none;
-    saveEndedRace();  // a race ended by Escape; one ended by crashes was saved before its end pause
     // What the terminal already holds was typed during the race: take it in,
-    // so the race drops it with the rest of its keys.
+    // so the race drops it with the rest of its keys. At once: a key typed
+    // once the window has gone (its close button) is for the menu.
     for (int before = queuedKeyCount();; before = queuedKeyCount()) {
         terminalReadKeys(0);
         if (queuedKeyCount() == before) break;
     }
+    saveEndedRace();  // a race ended by Escape; one ended by crashes was saved before its end pause
     showOverlay(OverlayScene::none);
     windowClose();
     dumpSurfaceForTests();

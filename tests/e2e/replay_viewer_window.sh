@@ -111,7 +111,7 @@ done
 [ -n "$shown" ] || fail "the end pause never showed the simulator's last picture"
 sleep 1
 kill -0 "$viewerPid" 2>/dev/null || fail "the viewer did not wait out the end pause"
-xdotool key --window "$window" Escape
+typeInWindow "$window" Escape
 ended 100
 [ "$status" = 0 ] || fail "Escape in the end pause: status $status"
 cmp -s "$work/viewer.raw" "$work/crashes/race-1.pix" || fail "the crash race in the window is not the replay's"
