@@ -7,13 +7,14 @@
 # $1: the build folder, holding ./quirlzug.
 set -u
 build=$(cd "${1:?build folder}" && pwd)
-display=":$((200 + $$ % 500))"
 tm=(tmux -L "qz-bench-$$" -f /dev/null)
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-trap '"${tm[@]}" kill-server 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
+work=$(mktemp -d)
+xvfbPid=""
+trap '"${tm[@]}" kill-server 2>/dev/null; [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null; rm -rf "$work"' EXIT
+# A display of its own, on a number the server finds free.
+. "$(dirname "$0")/../tests/e2e/xvfb_lib.bash"
+export XDG_STATE_HOME="$work/state"  # the replays of its races
+startXvfbServer 1280x1024 "$work/xvfb.log" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 
 "${tm[@]}" new-session -d -x 100 -y 30 -s qz "$build/quirlzug"
 sleep 0.5

@@ -9,6 +9,11 @@
 //                                            v
 //                                        endPause --close--> none
 //
+// A race is saved as its passes end: before the end pause, or as a race ended
+// by Escape closes its window. Until then the terminal holds the signals that
+// end the game, so that a race cut short by one (or by Ctrl+C, or by the
+// display going away) is saved as it stands before the game ends.
+//
 // The start and end pauses (waitMillis) sleep until something happens; the
 // passes run at racePassesPerSecond, frame by frame (race_pacer); keys go to
 // the one key queue once the stage has had its say (race_stage_keys.h). The
@@ -22,6 +27,7 @@
 #include <cstdlib>
 
 #include "game/clock.h"
+#include "game/display_lost.h"
 #include "game/input_wait.h"
 #include "game/net_play.h"
 #include "game/race_overlay.h"
@@ -51,13 +57,47 @@ struct GameStages {
     bool watching;            // the race is watched (the replay viewer), not played
     double pace;              // 1, or 2 while a watched race runs at double pace
     RacePacer pacer;          // the race's frames
+    uint32_t passesRun;       // whole passes of the race before the one being paced
+    bool windowFailed;        // the race's window could not be opened: the graphics error follows
     bool leaveAfterRace;      // the guest closed its window: it leaves once the race is over
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, false};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false};
 
 constexpr double stallNoticeMillis = 500;  // a race waiting this long for the other side's keys says so
 constexpr int stallResendMillis = 20;      // and sends its own again this often
+
+// Saves a race's replay (nullptr: none); the line on those not saved waits for the end.
+void saveReplay(const Replay* replay) {
+    saveRaceReplay(replay);
+    terminalSetExitNote(unsavedReplaysLine());
+}
+
+// The race's passes have ended: its replay is saved, and signals end the game at once again.
+void saveEndedRace() {
+    saveReplay(finishRaceRecording());
+    terminalHoldEndSignals(false);
+}
+
+// The game is being ended (Ctrl+C, a signal, the terminal gone, the display
+// lost): a race whose passes have begun is saved as it stands. Between the
+// passes and the save above the game neither waits nor draws, so in these two
+// stages it is pacing pass passesRun + 1, which has not run. Normal context;
+// no window call.
+void keepRaceCutShort(RaceEnd end) {
+    if (game.stage == RaceStage::racing || game.stage == RaceStage::paused)
+        saveReplay(finishCutShortRecording(end, game.passesRun));
+}
+
+// Either way the other side of a network game is told at once.
+void keepRaceCutShortBySignal() {
+    keepRaceCutShort(RaceEnd::signal);
+    netLeave();
+}
+void keepRaceCutShortByDisplay() {
+    keepRaceCutShort(RaceEnd::display);
+    netLeave();
+}
 
 // What the window shows over the picture: a watched race shows none.
 void showOverlay(OverlayScene scene, double millisLeft = 0) {
@@ -269,6 +309,7 @@ void gamePause(uint16_t millis) {
     if (game.stage == RaceStage::racing) {
         game.stage = RaceStage::endPause;
         netRaceEnds(raceProgress.passes, surfaceHash());
+        saveEndedRace();
     } else if (netRole() == NetRole::guest && netInLockstep()) {
         // The host's start pause, which began before its start came.
         length = std::max(netStartPauseLeft(), 0.0);
@@ -292,23 +333,26 @@ uint64_t gameRandomSeed() {
 bool gameOpenWindow() {
     game.stage = RaceStage::startPause;
     showOverlay(OverlayScene::none);
-    return windowOpen();
+    const bool opened = windowOpen();
+    game.windowFailed = !opened;
+    return opened;
 }
 
 void gameCloseWindow() {
     netRaceEnds(raceProgress.passes, surfaceHash());
     game.stage = RaceStage::none;
     // What the terminal already holds was typed during the race: take it in,
-    // so the race drops it with the rest of its keys.
+    // so the race drops it with the rest of its keys. At once: a key typed
+    // once the window has gone (its close button) is for the menu.
     for (int before = queuedKeyCount();; before = queuedKeyCount()) {
         terminalReadKeys(0);
         if (queuedKeyCount() == before) break;
     }
+    saveEndedRace();  // a race ended by Escape; one ended by crashes was saved before its end pause
     showOverlay(OverlayScene::none);
     // The guest's window stays between races: it shows the wait for the next.
     if (netRole() != NetRole::guest) windowClose();
     dumpSurfaceForTests();
-    saveRaceReplay(finishRaceRecording());
 }
 
 // A race in lockstep: the pass runs once both sides' keys for it are here;
@@ -344,8 +388,10 @@ void waitForPassKeys(uint32_t pass) {
 // The race runs at its pace: once the passes of a frame are done, the frame
 // is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
+    game.passesRun = pass - 1;
     if (pass == 1) {
         game.stage = RaceStage::racing;
+        terminalHoldEndSignals(true);
         showOverlay(OverlayScene::none);
         startRacePacing(game.pacer, nowMillis(), windowIsOpen() ? windowFrameMillis() : 1000.0 / 60.0, game.pace);
     }
@@ -369,12 +415,23 @@ void gameBeginRacePass(uint32_t pass) {
     }
 }
 
+// Below the graphics error that a window which could not be opened leads to,
+// the line that says why, in the characters every code page has.
+void tellWhyNoWindow() {
+    std::string why = windowOpenError();
+    for (char& ch : why)
+        if (ch < ' ' || ch > '~') ch = '?';
+    writeText("The race window cannot be opened: " + why);
+    endLine();
+}
+
 [[noreturn]] void gameExit(int status) {
     netLeave();
     if (windowIsOpen()) windowClose();
+    if (game.windowFailed) tellWhyNoWindow();
     terminalShowText();
     terminalRestore();
-    reportUnsavedReplays();
+    terminalWriteExitNote();
     std::exit(status);
 }
 
@@ -395,6 +452,8 @@ void useGameBackend() {
     platform.menuNote = netMenuNote;
     windowSetKeyHandler(onWindowKey);
     terminalSetKeyHandler(onTerminalKey);
+    terminalSetEndingHook(keepRaceCutShortBySignal);
+    setLostDisplayHook(keepRaceCutShortByDisplay);
 }
 
 void watchInGameWindow() { game.watching = true; }
@@ -415,7 +474,7 @@ void waitForHostsRace() {
     for (;;) {
         raceOverlayNote(netGuestNotice());
         showOverlay(OverlayScene::notice);
-        windowSetStatus(netGuestNotice());
+        windowShowStatus(netGuestNotice());
         pumpWindow();
         if (game.leaveAfterRace || !windowIsOpen()) leaveAsGuest(0);
         while (keyQueued())
@@ -434,7 +493,7 @@ void waitForHostsRace() {
     }
     raceOverlayNote("");
     showOverlay(OverlayScene::none);
-    windowSetStatus("");
+    windowShowStatus("");
 }
 
 }  // namespace

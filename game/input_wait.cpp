@@ -26,7 +26,7 @@ void waitForInput(int millis, bool window) {
         if (fds[1].fd < 0) millis = sooner(millis, int(std::ceil(windowFrameMillis())));
     }
     if (netServeWithinMillis() >= 0) millis = sooner(millis, netServeWithinMillis());
-    const int ready = poll(fds, 3, millis);  // a descriptor of -1 is left out
+    const int ready = terminalPoll(fds, 3, millis);  // a descriptor of -1 is left out
     // A signal (a resized or resumed terminal) also lets the terminal catch up.
     if (ready != 0 && (ready < 0 || fds[0].revents != 0)) terminalReadKeys(0);
 }

@@ -1,9 +1,13 @@
 // The game's replay folder and files. Each file is written under a temporary
-// name in the folder and then linked to its final name, which fails rather
-// than replace a file that is there: a file of that name holds the whole
-// replay or does not exist.
+// name in the folder, synced to the disk and then linked to its final name,
+// which fails rather than replace a file that is there; the folder is synced
+// after the link. A file of that name holds the whole replay or does not
+// exist, also after a power cut. The names of one second sort in the order
+// the replays were saved, after any name of that second already there (also
+// one an older version gave).
 #include "game/replay_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -20,6 +24,10 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr int namesPerSecond = 99;  // the plain name, then _02 to _99
+
 struct UnsavedReplays {
     int count;           // replays that could not be saved in this run
     std::string folder;  // where the last of them should have gone
@@ -28,11 +36,29 @@ struct UnsavedReplays {
 
 UnsavedReplays unsaved{};
 
+// The path without "." and ".." steps and without a slash at the end.
+std::string tidied(const std::string& path) {
+    std::string out = fs::path(path).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// The variable's value if it is an absolute path; relative ones are ignored.
+std::string absoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? tidied(value) : "";
+}
+
+// HOME, else the user's entry in the password database; "" if neither is absolute.
 std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return home;
+    const std::string home = absoluteVariable("HOME");
+    if (!home.empty()) return home;
     const passwd* user = getpwuid(getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+    return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' ? tidied(user->pw_dir) : "";
+}
+
+bool inside(const std::string& path, const std::string& folder) {
+    return path == folder || path.rfind(folder == "/" ? folder : folder + "/", 0) == 0;
 }
 
 std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -49,6 +75,28 @@ bool writeAll(int fd, const std::string& text) {
         done += size_t(n);
     }
     return true;
+}
+
+// Makes `path` a folder unless it is one; private, as the state folders are.
+bool makeFolder(const std::string& path, std::string& error) {
+    if (mkdir(path.c_str(), 0700) == 0) return true;
+    int failure = errno;
+    struct stat info {};
+    if (failure == EEXIST) {
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+        failure = ENOTDIR;  // a file, or a link to nowhere
+    }
+    errno = failure;
+    error = systemError("cannot create the folder");
+    return false;
+}
+
+// Best effort: the folder's entries (a new name) reach the disk.
+void syncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
 // Gives the finished temporary file the name `path` unless that exists; false
@@ -76,28 +124,81 @@ std::string timeStamp(std::time_t when, const char* format) {
     return text;
 }
 
+// Whether `name` is a replay name of the second `stem`: "STEM.qzr", or
+// "STEM_N.qzr" with N digits (this version's _02 to _99, older ones' _2 and up).
+bool nameOfSecond(const std::string& name, const std::string& stem) {
+    if (name.size() < stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - 4, 4, ".qzr") != 0)
+        return false;
+    const std::string middle = name.substr(stem.size(), name.size() - stem.size() - 4);
+    if (middle.empty()) return true;
+    return middle.size() >= 2 && middle[0] == '_' &&
+           middle.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+// The last name of the second `stem` in the folder, in byte order; "" if none.
+std::string lastNameOfSecond(const std::string& folder, const std::string& stem) {
+    std::string last;
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr) return last;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (nameOfSecond(name, stem) && name > last) last = name;
+    }
+    closedir(entries);
+    return last;
+}
+
+// The k-th name of the second `stem` (from 1): the plain name, then _02 to _99.
+std::string nameNumber(const std::string& stem, int k) {
+    if (k == 1) return stem + ".qzr";
+    return stem + (k < 10 ? "_0" : "_") + std::to_string(k) + ".qzr";
+}
+
 }  // namespace
 
-std::string replayFolder(std::string& error) {
-    if (!gameOptions.replays.empty()) return gameOptions.replays;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    // Relative paths in the variable are to be ignored.
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/quirlzug/replays";
+ReplayPlace replayPlace(std::string& error) {
+    if (!gameOptions.replays.empty()) return {gameOptions.replays, ""};
     const std::string home = homeFolder();
-    if (home.empty()) {
-        error = "there is no home folder (HOME is not set)";
-        return "";
+    const std::string state = absoluteVariable("XDG_STATE_HOME");
+    if (!state.empty()) {
+        // Below the home the state folder may be made as the rest; elsewhere
+        // it is made only in a folder that exists.
+        const std::string root = !home.empty() && inside(state, home) ? home : fs::path(state).parent_path().string();
+        return {state == "/" ? "/quirlzug/replays" : state + "/quirlzug/replays", root};
     }
-    return home + "/.local/state/quirlzug/replays";
+    if (home.empty()) {
+        error = "there is no home folder (HOME is not set or not an absolute path)";
+        return {};
+    }
+    return {(home == "/" ? "" : home) + "/.local/state/quirlzug/replays", home};
+}
+
+bool makeReplayFolder(const ReplayPlace& place, std::string& error) {
+    if (place.root.empty()) {
+        std::error_code ec;
+        fs::create_directories(place.folder, ec);
+        if (ec) error = "cannot create the folder: " + ec.message();
+        return !ec;
+    }
+    struct stat info {};
+    if (stat(place.root.c_str(), &info) != 0) {
+        error = "cannot create the folder: " + place.root + (errno == ENOENT ? " does not exist" : ": " + std::string(std::strerror(errno)));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = "cannot create the folder: " + place.root + " is not a folder";
+        return false;
+    }
+    fs::path path = place.root;
+    for (const fs::path& step : fs::path(place.folder).lexically_relative(place.root)) {
+        path /= step;
+        if (!makeFolder(path.string(), error)) return false;
+    }
+    return true;
 }
 
 std::string writeReplayFile(const std::string& folder, const std::string& text, std::time_t when, std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create the folder: " + ec.message();
-        return "";
-    }
     std::string temporary = folder + "/.replay-XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
@@ -109,6 +210,8 @@ std::string writeReplayFile(const std::string& folder, const std::string& text, 
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     int failure = writeAll(fd, text) ? 0 : errno;
+    // On the disk before it has a name: a name never stands for an empty file.
+    if (failure == 0 && fsync(fd) != 0) failure = errno;
     if (close(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) {
         errno = failure;
@@ -116,21 +219,24 @@ std::string writeReplayFile(const std::string& folder, const std::string& text, 
         unlink(temporary.c_str());
         return "";
     }
-    const std::string stem = folder + "/" + timeStamp(when, "%Y-%m-%d_%H-%M-%S");
+    const std::string stem = timeStamp(when, "%Y-%m-%d_%H-%M-%S");
+    const std::string last = lastNameOfSecond(folder, stem);
     std::string path;
-    for (int n = 1; n <= 999; ++n) {
-        path = stem;
-        if (n > 1) path += '_' + std::to_string(n);
-        path += ".qzr";
-        if (giveName(temporary, path)) break;
+    for (int k = 1; k <= namesPerSecond; ++k) {
+        const std::string name = nameNumber(stem, k);
+        if (name <= last) continue;
+        if (giveName(temporary, folder + "/" + name)) {
+            path = folder + "/" + name;
+            break;
+        }
         if (errno != EEXIST) {
             error = systemError("cannot name the file");
             unlink(temporary.c_str());
             return "";
         }
-        path.clear();
     }
     unlink(temporary.c_str());
+    syncFolder(folder);
     if (path.empty()) error = "every name for this second is taken";
     return path;
 }
@@ -139,19 +245,19 @@ void saveRaceReplay(const Replay* replay) {
     if (replay == nullptr || gameOptions.noReplays) return;
     const std::time_t now = std::time(nullptr);
     std::string error;
-    const std::string folder = replayFolder(error);
-    if (!folder.empty()) {
+    const ReplayPlace place = replayPlace(error);
+    if (!place.folder.empty() && makeReplayFolder(place, error)) {
         const std::string comment = "Quirlzug 360\xC2\xB0 " QUIRLZUG_VERSION ", race ended " + timeStamp(now, "%Y-%m-%d %H:%M:%S");
-        if (!writeReplayFile(folder, replayText(*replay, {comment}), now, error).empty()) return;
+        if (!writeReplayFile(place.folder, replayText(*replay, {comment}), now, error).empty()) return;
     }
     ++unsaved.count;
-    unsaved.folder = folder;
+    unsaved.folder = place.folder;
     unsaved.why = error;
 }
 
-void reportUnsavedReplays() {
-    if (unsaved.count == 0) return;
+std::string unsavedReplaysLine() {
+    if (unsaved.count == 0) return "";
     const std::string where = unsaved.folder.empty() ? "" : " in " + unsaved.folder;
-    std::fprintf(stderr, "quirlzug: %d replay%s could not be saved%s: %s\n", unsaved.count, unsaved.count == 1 ? "" : "s",
-                 where.c_str(), unsaved.why.c_str());
+    return "quirlzug: " + std::to_string(unsaved.count) + " replay" + (unsaved.count == 1 ? "" : "s") +
+           " could not be saved" + where + ": " + unsaved.why + "\n";
 }

@@ -2,7 +2,10 @@
 // by the game's own backend, watched instead of played (game_backend.h): the
 // same stages, pauses and pace, and the window's keys go to the same handler,
 // but none of them reaches the race, which reads the replay's keys alone. The
-// text console is not shown anywhere.
+// text console is not shown anywhere. The race is run once headless first, so
+// that a replay whose race does not end as it says is refused before any
+// window opens. A race cut short stops after its last pass and shows that
+// picture for the end pause, its title saying why it stopped.
 #include "game/replay_viewer.h"
 
 #include <cstdio>
@@ -39,22 +42,43 @@ uint64_t viewerRandomSeed() { return replaySeed(); }
 
 bool viewerOpenWindow() {
     if (viewer.game.openWindow()) return true;
-    std::fputs("quirlzug: the race window cannot be opened (is there a display?)\n", stderr);
+    std::fprintf(stderr, "quirlzug: the race window cannot be opened: %s\n", windowOpenError().c_str());
     std::exit(1);
+}
+
+[[noreturn]] void refuse(const std::string& why) {
+    std::fprintf(stderr, "quirlzug: %s line %d: %s\n", viewer.path.c_str(), viewer.replay.endLineNumber, why.c_str());
+    std::exit(2);
+}
+
+// Checked before the window opened; checked again, as the simulator does.
+void checkEnd() {
+    std::string why;
+    if (!replayEndedAsRecorded(why)) {
+        if (windowIsOpen()) windowClose();
+        refuse(why);
+    }
 }
 
 void viewerCloseWindow() {
     viewer.game.closeWindow();
-    std::string why;
-    if (!replayEndedAsRecorded(why)) {
-        std::fprintf(stderr, "quirlzug: %s line %d: %s\n", viewer.path.c_str(), viewer.replay.endLineNumber, why.c_str());
-        std::exit(2);
-    }
+    checkEnd();
+}
+
+// The race cut short has run its last pass: its picture stays for the end
+// pause, the title saying why the race stopped, then the viewer ends.
+[[noreturn]] void stopCutShort() {
+    checkEnd();
+    windowShowStatus(viewer.replay.endedBy == RaceEnd::display ? "Rennen abgebrochen: Anzeige verloren"
+                                                               : "Rennen abgebrochen: Spiel beendet");
+    viewer.game.pause(20000);
+    leave(0);
 }
 
 // The pass is paced and shown as in the game; then it gets the key it read.
 void viewerBeginRacePass(uint32_t pass) {
     viewer.game.beginRacePass(pass);
+    if (replayStopsBefore(pass)) stopCutShort();
     postReplayKeys(pass);
 }
 
@@ -67,6 +91,8 @@ void watchReplay(const std::string& path) {
         std::exit(2);
     }
     viewer.path = path;
+    std::string why;
+    if (!replayRunsAsRecorded(viewer.replay, why)) refuse(why);
     useGameBackend();
     watchInGameWindow();
     viewer.game = platform;

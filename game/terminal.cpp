@@ -7,7 +7,14 @@
 // Every signal whose default action ends the process is taken, unless it was
 // ignored or already handled when the game started: the terminal is restored,
 // then the signal's default action ends the game (a core-dumping signal still
-// dumps core). A stop hands the terminal to the shell; every continue, whatever
+// dumps core). While the game's backend holds them (a race runs whose replay
+// is not saved yet), the handler only notes the signal: the game's next wait
+// (terminalPoll) ends the game in order, in normal context, with the backend's
+// ending hook first; a second signal, or no end within two seconds (an alarm),
+// ends it at once. Ctrl+C and a terminal that is gone end it in order too. The
+// exit note (the replays not saved) is written to standard error once the
+// terminal is back, whatever ends the game: it is formatted beforehand and
+// written with write(2), so the handlers can write it too. A stop hands the terminal to the shell; every continue, whatever
 // stopped the game, takes raw mode back and draws the whole screen again.
 //
 // The text screen is drawn on black, as the PC showed it, in the PC's 16
@@ -66,9 +73,23 @@ termios rawModes;    // the game's own, set up by terminalStart
 sigset_t handledSignals;  // the signals whose handlers touch the terminal: none interrupts another
 bool stopsIgnored;        // SIGTSTP was ignored at start (no job control): Ctrl+Z does nothing
 
+constexpr unsigned endingSeconds = 2;  // how long the game may take to end in order after a signal
+
 volatile sig_atomic_t started = 0;    // between terminalStart and terminalRestore
 volatile sig_atomic_t raw = 0;        // the terminal is the game's, in raw mode
 volatile sig_atomic_t redrawAll = 0;  // continued or resized: measure the terminal, clear it and draw every row
+volatile sig_atomic_t holding = 0;    // the backend holds the signals that end the game (terminalHoldEndSignals)
+volatile sig_atomic_t endingBy = 0;   // the signal the game is ending by, in order; 0 while it is not ending
+bool endingInOrder = false;           // the ending hook runs (normal context only)
+void (*endingHook)() = nullptr;       // the backend's last work before the game ends by a signal
+
+// The note for standard error at the end, kept where the handlers can write it.
+struct ExitNote {
+    char text[8192];                 // whole lines, cut at the end if longer
+    volatile sig_atomic_t size;      // bytes of it in use
+    volatile sig_atomic_t written;   // it has gone out
+};
+ExitNote exitNote{};
 
 // The terminal's size, read before every full draw.
 struct TerminalSize {
@@ -200,21 +221,84 @@ bool takeSignal(int signo, void (*handler)(int)) {
     _exit(128 + signo);
 }
 
-// Ends the program at once with the terminal restored (Ctrl+C, SIGTERM, SIGHUP, ...).
+// Writes the exit note to standard error, once; async-signal-safe.
+void writeExitNote() {
+    if (exitNote.written || exitNote.size == 0) return;
+    exitNote.written = 1;
+    const char* data = exitNote.text;
+    size_t size = size_t(exitNote.size);
+    while (size > 0) {
+        const ssize_t n = write(STDERR_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+// Ends the program at once with the terminal restored and the exit note
+// written (a signal, or the end of an ending in order); async-signal-safe.
 [[noreturn]] void endAtOnce(int signo) {
     sigprocmask(SIG_BLOCK, &handledSignals, nullptr);
     leaveRawMode();
     started = 0;
+    writeExitNote();
     dieOf(signo);
 }
 
-void onEndSignal(int signo) { endAtOnce(signo); }
+// No end in order within endingSeconds: the game ends at once.
+void onEndingTooSlow(int) { endAtOnce(endingBy); }
+
+// Starts the time the game has to end in order; async-signal-safe. The
+// alarm's signal is taken even if it was ignored: the game ends anyway.
+void startEndingDeadline() {
+    setHandler(SIGALRM, onEndingTooSlow);
+    alarm(endingSeconds);
+}
+
+void onEndSignal(int signo) {
+    if (endingBy != 0) endAtOnce(endingBy);  // a second signal while the game ends in order
+    if (!holding) endAtOnce(signo);
+    const int savedErrno = errno;
+    endingBy = signo;  // the game's next wait ends it in order
+    startEndingDeadline();
+    errno = savedErrno;
+}
+
+// Ends the program in normal context: the backend's hook (it saves what the
+// race has), then the terminal restored, the note written and the signal's
+// default action, as at once. A signal meanwhile ends it at once.
+[[noreturn]] void endInOrder(int signo) {
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handledSignals, &before);
+    if (endingBy == 0) {
+        endingBy = signo;
+        startEndingDeadline();
+    }
+    signo = endingBy;
+    endingInOrder = true;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (endingHook != nullptr) endingHook();
+    endAtOnce(signo);
+}
+
+// A signal noted while held ends the game now, unless it is ending already.
+void endIfSignalled() {
+    if (endingBy != 0 && !endingInOrder) endInOrder(endingBy);
+}
+
+// At exit, whatever called it: the terminal back, then the note.
+void restoreAtExit() {
+    terminalRestore();
+    writeExitNote();
+}
 
 // A crash: restore the terminal, then let the handler before ours (or the
 // default action) take the signal when this one returns.
 void onCrashSignal(int signo) {
     leaveRawMode();
     started = 0;
+    writeExitNote();
     for (size_t i = 0; i < std::size(crashSignals); ++i)
         if (crashSignals[i] == signo) sigaction(signo, &crashPrevious[i], nullptr);
     raise(signo);
@@ -375,7 +459,7 @@ void readAvailable(std::string& bytes) {
     if (n > 0) {
         bytes.append(buffer, size_t(n));
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        endAtOnce(SIGHUP);
+        endInOrder(SIGHUP);
     }
 }
 
@@ -403,7 +487,7 @@ int readAndPostKeys() {
     }
     int posted = 0;
     for (const KeyStroke& key : keys) {
-        if (!key.extended && key.code == keyCtrlC) endAtOnce(SIGINT);
+        if (!key.extended && key.code == keyCtrlC) endInOrder(SIGINT);
         if (!key.extended && key.code == keyCtrlZ) {
             if (!stopsIgnored) kill(0, SIGTSTP);  // the whole job stops, as when the terminal sends it
             continue;
@@ -457,7 +541,7 @@ const char* terminalStart() {
     setHandler(SIGCONT, onContinue);
     setHandler(SIGWINCH, onResize);
     static bool exitHookSet = false;
-    if (!exitHookSet) std::atexit(terminalRestore);
+    if (!exitHookSet) std::atexit(restoreAtExit);
     exitHookSet = true;
 
     SignalsBlocked blocked;
@@ -533,7 +617,7 @@ void terminalReadKeys(int millis) {
         if (millis >= 0) timeout = int(std::ceil(std::max(deadline - nowMillis(), 0.0)));
         if (!raw) timeout = timeout < 0 ? foregroundCheckMillis : std::min(timeout, foregroundCheckMillis);
         pollfd fd{inFd, POLLIN, 0};
-        const int ready = poll(&fd, 1, timeout);
+        const int ready = terminalPoll(&fd, 1, timeout);
         if (ready > 0 && readAndPostKeys() > 0) return;
         if (ready < 0 && errno != EINTR) return;
         if (ready == 0 || (millis >= 0 && nowMillis() >= deadline)) return;
@@ -541,6 +625,45 @@ void terminalReadKeys(int millis) {
 }
 
 int terminalInputFd() { return started ? inFd : -1; }
+
+int terminalPoll(pollfd* fds, nfds_t count, int millis) {
+    if (!started) return poll(fds, count, millis);
+    // The signals stay blocked from the look at endingBy until the sleep
+    // begins, so that one coming in between wakes the sleep.
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handledSignals, &before);
+    if (endingBy != 0 && !endingInOrder) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        endInOrder(endingBy);
+    }
+    timespec timeout{millis / 1000, long(millis % 1000) * 1000000L};
+    const int ready = ppoll(fds, count, millis < 0 ? nullptr : &timeout, &before);
+    const int savedErrno = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    endIfSignalled();
+    errno = savedErrno;
+    return ready;
+}
+
+void terminalSetEndingHook(void (*hook)()) { endingHook = hook; }
+
+void terminalHoldEndSignals(bool hold) {
+    holding = hold ? 1 : 0;
+    if (!hold) endIfSignalled();
+}
+
+void terminalSetExitNote(const std::string& text) {
+    SignalsBlocked blocked;
+    const size_t size = std::min(text.size(), sizeof exitNote.text);
+    std::memcpy(exitNote.text, text.data(), size);
+    if (size > 0 && size < text.size()) exitNote.text[size - 1] = '\n';
+    exitNote.size = sig_atomic_t(size);
+}
+
+void terminalWriteExitNote() {
+    SignalsBlocked blocked;
+    writeExitNote();
+}
 
 void terminalSetKeyHandler(void (*handler)(KeyStroke key)) { keyHandler = handler; }
 

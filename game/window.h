@@ -11,6 +11,13 @@
 bool windowOpen();
 void windowClose();
 bool windowIsOpen();
+// Why the last windowOpen failed, for a person to act on ("DISPLAY is not
+// set (...)", "no X display answers at DISPLAY=:5", SDL's own error).
+const std::string& windowOpenError();
+// Called by the replay viewer and network play: a lasting note in the
+// window's title (code page 437), after its name, until the window closes or
+// another comes (a screenshot's note shows in its place for a few seconds).
+void windowShowStatus(const std::string& status);
 // Shows the surface as it is now, with the race overlay over it.
 void windowPresent();
 // Takes the window's events without waiting: keys go to the key handler,
@@ -18,9 +25,6 @@ void windowPresent();
 // call that sees the user close the window; the window is then gone already
 // (windowIsOpen is false, windowClose does nothing).
 bool windowPumpEvents();
-// A status of the window's own in its title, kept until changed, in code
-// page 437 ("" for none): network play's waits and news.
-void windowSetStatus(const std::string& status);
 // Milliseconds between two frames: the display's refresh interval, at least 1000 / 60.
 double windowFrameMillis();
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,8 +63,8 @@ struct RaceWindow {
     int eventFd;                                   // the X connection, readable when events come; -1 if none
     double titleNoteUntil;                         // when the note in the title runs out (nowMillis); 0 for none
     double settleUntil;                            // when to look again after the last event; 0 for none
-    std::string titleNote;                         // the note in the title now (UTF-8), "" for none
-    std::string status;                            // the window's status in the title (UTF-8), kept until changed
+    std::string status;                            // the title's lasting note, "" for none
+    std::string whyNotOpen;                        // why the last windowOpen failed
 };
 
 RaceWindow race{};
@@ -194,10 +195,9 @@ void toggleFullScreen() {
 // The title, with a note for a few seconds. SDL's X11 title in UTF-8 goes
 // through the C library's locale, which the game leaves at "C": characters
 // beyond Latin-1 would keep the old title, so the UTF-8 title is set here too.
-void showTitle() {
-    std::string title = windowTitle;
-    for (const std::string* part : {&race.status, &race.titleNote})
-        if (!part->empty()) title += " \xE2\x80\x93 " + *part;
+void setTitle(const std::string& note) {
+    const std::string& shown = note.empty() ? race.status : note;
+    const std::string title = shown.empty() ? windowTitle : std::string(windowTitle) + " \xE2\x80\x93 " + shown;
     SDL_SetWindowTitle(race.window, title.c_str());
     Display* display = nullptr;
     Window xwindow = 0;
@@ -207,13 +207,6 @@ void showTitle() {
                         reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
         XFlush(display);
     }
-}
-
-void setTitle(const std::string& note) {
-    race.titleNote = note;
-    race.titleNoteUntil = note.empty() ? 0 : nowMillis() + titleNoteMillis;
-    showTitle();
-}
 
 void takeScreenshot() {
     const Screenshot shot = saveScreenshot();
@@ -250,24 +243,54 @@ void onWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+bool isSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Why SDL's video gives no window (`sdlWhy`, in SDL's words), as far as the
+// environment tells: SDL itself falls back to drivers that show nothing.
+std::string whyNoVideo(const std::string& sdlWhy) {
+    if (isSet("SDL_VIDEODRIVER")) return "SDL_VIDEODRIVER=" + std::string(std::getenv("SDL_VIDEODRIVER")) + ": " + sdlWhy;
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) return "DISPLAY is not set (no display to show it on)";
+    if (isSet("DISPLAY")) {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) return "no X display answers at DISPLAY=" + std::string(std::getenv("DISPLAY"));
+        XCloseDisplay(display);
+    }
+    return "SDL: " + sdlWhy;
+}
+
 bool openWindow() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // full screen stays while the terminal has the focus
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     race.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!race.videoStarted) return false;
+    if (!race.videoStarted) {
+        race.whyNotOpen = whyNoVideo(SDL_GetError());
+        return false;
+    }
     watchForLostDisplay();
     // SDL falls back to drivers that show nothing anywhere.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) return false;
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        race.whyNotOpen = whyNoVideo("its video driver \"" + std::string(driver != nullptr ? driver : "") +
+                                     "\" shows no window");
+        return false;
+    }
     const int scale = fittingScale(0);
     race.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
                                    screenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (race.window == nullptr) return false;
+    if (race.window == nullptr) {
+        race.whyNotOpen = "SDL: " + std::string(SDL_GetError());
+        return false;
+    }
     race.renderer = createRenderer();
     if (race.renderer == nullptr || SDL_RenderSetLogicalSize(race.renderer, screenWidth, screenHeight) != 0 ||
-        !createTexture())
+        !createTexture()) {
+        race.whyNotOpen = "SDL: " + std::string(SDL_GetError());
         return false;
+    }
     SDL_SetWindowMinimumSize(race.window, screenWidth / 4, screenHeight / 4);
     race.ownFullScreen = false;
     if (race.fullScreen) applyFullScreen();
@@ -276,9 +299,8 @@ bool openWindow() {
     race.keys = {};
     race.overlayShown = raceOverlay.version - 1;
     race.titleNoteUntil = 0;
-    race.titleNote.clear();
     race.settleUntil = 0;
-    if (!race.status.empty()) showTitle();
+    race.status.clear();
     Display* display = nullptr;
     Window xwindow = 0;
     race.eventFd = onX11(display, xwindow) ? ConnectionNumber(display) : -1;
@@ -326,6 +348,16 @@ void windowClose() {
 }
 
 bool windowIsOpen() { return race.window != nullptr; }
+
+const std::string& windowOpenError() { return race.whyNotOpen; }
+
+void windowShowStatus(const std::string& status) {
+    std::string utf8;
+    for (char ch : status) appendGlyphUtf8(utf8, uint8_t(ch));
+    if (utf8 == race.status) return;
+    race.status = utf8;
+    if (race.window != nullptr && race.titleNoteUntil == 0) setTitle("");
+}
 
 void windowPresent() {
     if (race.window == nullptr) return;
@@ -407,13 +439,6 @@ bool windowPumpEvents() {
     return true;
 }
 
-void windowSetStatus(const std::string& status) {
-    std::string utf8;
-    for (char ch : status) appendGlyphUtf8(utf8, uint8_t(ch));
-    if (utf8 == race.status) return;
-    race.status = utf8;
-    if (race.window != nullptr) showTitle();
-}
 
 double windowFrameMillis() { return race.window != nullptr ? race.frameMillis : 1000.0 / 60.0; }
 

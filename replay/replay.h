@@ -23,6 +23,25 @@ struct ReplayKeys {
     std::vector<ReplayKeyRun> runs;  // the passes of `codes`, in order
 };
 
+// How a race ended: by crashes, by Escape (or by closing the window), or cut
+// short during its passes when the game itself was ended (a signal, Ctrl+C,
+// the terminal closed; the display lost), saved as it stood.
+enum class RaceEnd : uint8_t { crashes, escape, signal, display };
+
+// The end line's word for it; the simulator's race-N.json says it the same way.
+inline const char* raceEndName(RaceEnd end) {
+    switch (end) {
+        case RaceEnd::crashes: return "crashes";
+        case RaceEnd::escape: return "escape";
+        case RaceEnd::signal: return "signal";
+        case RaceEnd::display: return "display";
+    }
+    return "crashes";
+}
+
+// A race cut short has no winner and no end of its own: it stops after its last pass.
+inline bool raceCutShort(RaceEnd end) { return end == RaceEnd::signal || end == RaceEnd::display; }
+
 struct Replay {
     GameSettings settings;                  // as the race ran with them
     uint8_t lastBoostMark[wormCount + 1];   // worm 1 to 4's boost mark as the race began (entry 0 unused)
@@ -31,7 +50,7 @@ struct Replay {
     bool builtinFont;                       // the race drew its text in the built-in font (no stroked font file)
     ReplayKeys keys;                        // every key the race read
     uint32_t passes;                        // the passes the race ran
-    bool endedByEscape;                     // ended by Escape (or by closing the window), not by crashes
+    RaceEnd endedBy;                        // how the race ended
     uint8_t winner;                         // the winning WormIndex, 0 for none
     bool pictureKnown;                      // the end line gives the last picture's fingerprint
     uint32_t picture;                       // that fingerprint (surfaceHash)

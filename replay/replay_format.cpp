@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "platform/input_file.h"
@@ -103,7 +105,7 @@ std::string replayText(const Replay& replay, const std::vector<std::string>& com
     // reads as before, also where the line is not known.
     if (replay.builtinFont) out += "font = builtin\n";
     appendKeyLines(out, replay.keys);
-    out += "end passes=" + std::to_string(replay.passes) + " by=" + (replay.endedByEscape ? "escape" : "crashes") +
+    out += "end passes=" + std::to_string(replay.passes) + " by=" + raceEndName(replay.endedBy) +
            " winner=" + std::to_string(replay.winner);
     if (replay.pictureKnown) {
         char picture[16];
@@ -302,7 +304,8 @@ struct Reader {
     bool endLine(std::string_view line) {
         if (!settingsComplete()) return false;
         const auto parts = words(line);
-        const char* grammar = "expected \"end passes=N by=crashes|escape winner=W\" and perhaps \"picture=HHHHHHHH\"";
+        const char* grammar =
+            "expected \"end passes=N by=crashes|escape|signal|display winner=W\" and perhaps \"picture=HHHHHHHH\"";
         if ((parts.size() != 4 && parts.size() != 5) || parts[0] != "end" || parts[1].substr(0, 7) != "passes=" ||
             parts[2].substr(0, 3) != "by=" || parts[3].substr(0, 7) != "winner=" ||
             (parts.size() == 5 && parts[4].substr(0, 8) != "picture="))
@@ -320,12 +323,15 @@ struct Reader {
         uint64_t winner = 0;
         if (!parseNumber(parts[1].substr(7), 1, maxPass, passes)) return fail("passes must be a whole number from 1");
         const std::string_view by = parts[2].substr(3);
-        if (by != "crashes" && by != "escape") return fail("by must be crashes or escape");
+        constexpr RaceEnd ends[] = {RaceEnd::crashes, RaceEnd::escape, RaceEnd::signal, RaceEnd::display};
+        const auto end = std::find_if(std::begin(ends), std::end(ends), [&](RaceEnd e) { return by == raceEndName(e); });
+        if (end == std::end(ends)) return fail("by must be crashes, escape, signal or display");
         if (!parseNumber(parts[3].substr(7), 0, wormCount, winner)) return fail("winner must be 0 to 4");
         replay.passes = uint32_t(passes);
-        replay.endedByEscape = by == "escape";
+        replay.endedBy = *end;
         replay.winner = uint8_t(winner);
-        if (replay.endedByEscape && winner != 0) return fail("a race ended by Escape has no winner (winner=0)");
+        if (replay.endedBy == RaceEnd::escape && winner != 0) return fail("a race ended by Escape has no winner (winner=0)");
+        if (raceCutShort(replay.endedBy) && winner != 0) return fail("a race cut short has no winner (winner=0)");
         if (lastKeyPass(replay.keys) > passes)
             return fail("the race ended after pass " + std::to_string(passes) + ", but line " +
                         std::to_string(lastKeyLine) + " has a key for pass " + std::to_string(lastKeyPass(replay.keys)));

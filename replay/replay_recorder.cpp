@@ -1,4 +1,4 @@
-// The race's recording, kept from the seed to the close of the screen.
+// The race's recording, kept from the seed to the end of its passes.
 #include "replay/replay_recorder.h"
 
 #include "platform/graphics.h"
@@ -33,15 +33,33 @@ void recordKeyRead(uint8_t code) {
     addReplayKey(recording.replay.keys, raceProgress.passes, code);
 }
 
-const Replay* finishRaceRecording() {
-    if (!recording.recording) return nullptr;
+namespace {
+
+const Replay* finish(uint32_t passes, RaceEnd end, uint8_t winner) {
     recording.recording = false;
     Replay& r = recording.replay;
-    r.passes = raceProgress.passes;
-    r.endedByEscape = raceProgress.endedByEscape;
-    r.winner = raceResult.winner;
+    r.passes = passes;
+    r.endedBy = end;
+    r.winner = winner;
     r.builtinFont = !triplexTextStroked();
     r.pictureKnown = true;
     r.picture = surfaceHash();
     return &r;
+}
+
+}  // namespace
+
+const Replay* finishRaceRecording() {
+    if (!recording.recording) return nullptr;
+    return finish(raceProgress.passes, raceProgress.endedByEscape ? RaceEnd::escape : RaceEnd::crashes,
+                  raceResult.winner);
+}
+
+const Replay* finishCutShortRecording(RaceEnd end, uint32_t passes) {
+    if (!recording.recording) return nullptr;
+    if (passes == 0) {
+        recording.recording = false;  // cut short in its start pause: nothing to play again
+        return nullptr;
+    }
+    return finish(passes, end, 0);
 }

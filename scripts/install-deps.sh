@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs. "play" is enough to build and
-# run the game; "test" adds what the test suite drives (virtual X server,
-# tmux, xdotool, screenshot tools) and clang++ with its sanitizer and libFuzzer
-# runtimes for the fuzzing harnesses.
+# Installs the Debian packages a ./run command needs:
+#   play   the game alone (./run play)
+#   build  the game and the simulator (./run build)
+#   test   all that, and what the tests and benchmarks build with and drive
+#          (GoogleTest, google-benchmark, nlohmann-json, a virtual X server,
+#          tmux, xdotool, screenshot tools, a window manager, Python for
+#          tools/compare_sims.sh, clang++ with its sanitizer and libFuzzer
+#          runtimes for the fuzzing harnesses)
 set -euo pipefail
 
 play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev libenet-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev xvfb x11-utils xdotool tmux imagemagick vde-switch vde-wirefilter nftables
-  nlohmann-json3-dev openbox libgif-dev clang libclang-rt-14-dev)
+sim_packages=(libgif-dev)
+test_packages=(googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb x11-utils xdotool tmux
+  imagemagick openbox python3 clang libclang-rt-14-dev iproute2 nftables vde-switch vde-wirefilter procps)
 
-packages=("${play_packages[@]}")
-if [ "${1:-play}" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
+case "${1:-play}" in
+play) packages=("${play_packages[@]}") ;;
+build) packages=("${play_packages[@]}" "${sim_packages[@]}") ;;
+test) packages=("${play_packages[@]}" "${sim_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: scripts/install-deps.sh play|build|test" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // The simulator's backend for a replay: the race alone, no text screen, keys
 // from the replay, pauses that take no time. The race must end exactly as the
-// replay says; otherwise nothing is written.
+// replay says (a race cut short: stand after its last pass with its picture);
+// otherwise nothing is written.
 #include "sim/replay_run.h"
 
 #include <unistd.h>
@@ -58,23 +59,9 @@ uint64_t replayRandomSeed() { return replaySeed(); }
 // The race never waits for a key in its passes.
 void replayWaitForKey() { badReplay("the race waited for a key"); }
 
-void replayBeginRacePass(uint32_t pass) {
-    if (pass > run.replay.passes)
-        badReplay("the race goes on past pass " + std::to_string(run.replay.passes) + ", where this line ends it");
-    postReplayKeys(pass);
-    if (!run.gif) return;
-    // The start frame stays through the start pause; the surface after k
-    // frames' passes shows from the moment those passes are done.
-    if (pass == 1) gifFrame(0);
-    else if ((pass - 1) % run.options.gifPasses == 0) gifFrame(startHold + (pass - 1) / passesPerCentisecond);
-    showProgress(pass);
-}
-
-void replayCloseWindow() {
-    std::string why;
-    if (!replayEndedAsRecorded(why)) badReplay(why);
+// race-1.pix, race-1.png and race-1.json of the race as it ended, and the GIF.
+void writeOutputs(const char* endedBy) {
     // An earlier run's files go only now: a replay refused leaves the folder as it was.
-    const char* endedBy = raceProgress.endedByEscape ? "escape" : "crashes";
     if (!removeEarlierOutputs(run.options.outFolder) || !writeRaceFiles(run.options.outFolder, 1, endedBy)) {
         if (run.gif) gifAbandon();
         std::exit(simOutputFailed);
@@ -87,6 +74,37 @@ void replayCloseWindow() {
         std::fprintf(stderr, "quirlzug-sim: %s\n", error.c_str());
         std::exit(simOutputFailed);
     }
+}
+
+// The race stops before `pass`, beyond the replay's last: a race cut short
+// (the only one that may) is written as it stood, and says so.
+[[noreturn]] void stopCutShort(uint32_t pass) {
+    std::string why;
+    if (!replayEndedAsRecorded(why)) badReplay(why);
+    raceProgress.passes = pass - 1;
+    writeOutputs(raceEndName(run.replay.endedBy));
+    std::fprintf(stderr, "quirlzug-sim: %s: the race was cut short after pass %u: %s\n", run.options.replayFile.c_str(),
+                 raceProgress.passes,
+                 run.replay.endedBy == RaceEnd::display ? "the game lost its display" : "the game was ended by a signal");
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void replayBeginRacePass(uint32_t pass) {
+    if (replayStopsBefore(pass)) stopCutShort(pass);
+    postReplayKeys(pass);
+    if (!run.gif) return;
+    // The start frame stays through the start pause; the surface after k
+    // frames' passes shows from the moment those passes are done.
+    if (pass == 1) gifFrame(0);
+    else if ((pass - 1) % run.options.gifPasses == 0) gifFrame(startHold + (pass - 1) / passesPerCentisecond);
+    showProgress(pass);
+}
+
+void replayCloseWindow() {
+    std::string why;
+    if (!replayEndedAsRecorded(why)) badReplay(why);
+    writeOutputs(raceProgress.endedByEscape ? "escape" : "crashes");
 }
 
 }  // namespace

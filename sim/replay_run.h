@@ -15,6 +15,7 @@ struct SimReplayOptions {
 };
 
 // Called by the simulator's main for --replay; ends the program: 0 with the
-// files written, 2 (nothing written) for a file that is not a good replay or a
-// race that does not end as the replay says, 6 if the GIF cannot be written.
+// files written (a race cut short by the game's end also says so on standard
+// error), 2 (nothing written) for a file that is not a good replay or a race
+// that does not end as the replay says, 6 if the GIF cannot be written.
 [[noreturn]] void runSimReplay(const SimReplayOptions& options);

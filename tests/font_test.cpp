@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +15,6 @@
 #include "platform/builtin_font.h"
 #include "platform/graphics.h"
 #include "platform/stroke_font.h"
-#include "platform/surface_png.h"
 #include "race/arena.h"
 
 namespace {
@@ -331,38 +329,6 @@ TEST(BuiltinFont, HasADistinctGlyphForEveryPrintableCharacter) {
         seen.push_back(glyph);
     }
     for (int code : {0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A}) EXPECT_TRUE(builtinGlyphDefined(uint8_t(code)));  // äöüÄÖÜ
-}
-
-// Draws the crash boxes and the winner names into a PNG to look at, when
-// QUIRLZUG_FONT_SAMPLE names the file.
-TEST_F(FontTest, SampleImage) {
-    const char* path = std::getenv("QUIRLZUG_FONT_SAMPLE");
-    if (path == nullptr) GTEST_SKIP() << "set QUIRLZUG_FONT_SAMPLE to a PNG path to see the font";
-    setgraphmode(VGAHI);
-    for (int i = 1; i <= 4; ++i) {
-        setfillstyle(SOLID_FILL, 4);
-        bar(slotLeft(i), crashBoxTop, slotRight(i), crashBoxBottom);
-        settextstyle(TRIPLEX_FONT, HORIZ_DIR, 2);
-        setcolor(15);
-        outtextxy(crashTextX(i), crashTextY, "Crash!");
-    }
-    setcolor(15);
-    line(0, 20, 639, 20);
-    settextstyle(TRIPLEX_FONT, HORIZ_DIR, 4);
-    const char* lines[] = {"Spieler 1", "Computer 2", ("J\x81rgen Gr\x94\xE1" "e \x82"), "\x8E\x99\x9A \x84\x94\x81 \xE1 \xA4\x87\x85\x83\x88\x86\x91\x92"};
-    const int colours[] = {11, 10, 14, 12};
-    for (int k = 0; k < 4; ++k) {
-        setcolor(colours[k]);
-        outtextxy(20, 40 + 55 * k, lines[k]);
-    }
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
-    setcolor(7);
-    outtextxy(20, 280, "Built-in: J\x81rgen Gr\x94\xE1" "e \x82");
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    std::string all;
-    for (int code = 32; code < 256; ++code) all += char(code);
-    for (int row = 0; row < 3; ++row) outtextxy(20, 320 + 12 * row, std::string_view(all).substr(size_t(row) * 76, 76));
-    ASSERT_TRUE(writeSurfacePng(path));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(ReplayFont, ARaceEndedBeforeAnyTextRecordsItsFontToo) {
     setStrokeFontPath(missingFont);
     const RaceRun builtin = record(10);
     EXPECT_TRUE(builtin.replay.builtinFont);
-    EXPECT_TRUE(builtin.replay.endedByEscape);
+    EXPECT_EQ(builtin.replay.endedBy, RaceEnd::escape);
     setStrokeFontPath(nullptr);
     const RaceRun stroked = record(10);
     EXPECT_FALSE(stroked.replay.builtinFont);

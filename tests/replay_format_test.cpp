@@ -72,7 +72,7 @@ void expectSame(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.builtinFont, b.builtinFont);
     EXPECT_EQ(keyList(a.keys), keyList(b.keys));
     EXPECT_EQ(a.passes, b.passes);
-    EXPECT_EQ(a.endedByEscape, b.endedByEscape);
+    EXPECT_EQ(a.endedBy, b.endedBy);
     EXPECT_EQ(a.winner, b.winner);
     EXPECT_EQ(a.pictureKnown, b.pictureKnown);
     EXPECT_EQ(a.picture, b.picture);
@@ -136,7 +136,7 @@ TEST(ReplayFormat, EveryValueComesBack) {
         addReplayKey(r.keys, ++pass, uint8_t(code));
     }
     r.passes = 0xFFFFFFFFu;
-    r.endedByEscape = true;
+    r.endedBy = RaceEnd::escape;
     r.winner = 0;
     expectSame(readBack(replayText(r)), r);
     r.builtinFont = true;
@@ -178,11 +178,34 @@ TEST(ReplayFormat, ReadsWhatPeopleWriteAndMailersDo) {
     EXPECT_EQ(r.settings.playerName[1], "Al");
     EXPECT_EQ(r.settings.playerName[2], "Kim");
     EXPECT_EQ(keyList(r.keys), (std::vector<Key>{{10, 'a'}, {11, ' '}, {12, 'd'}, {20, 0}, {21, ';'}, {22, 0xFF}}));
-    EXPECT_TRUE(r.endedByEscape);
+    EXPECT_EQ(r.endedBy, RaceEnd::escape);
     EXPECT_TRUE(r.pictureKnown);
     EXPECT_EQ(r.picture, 0x89abcdefu);
     EXPECT_EQ(r.endLineNumber, 19);
     EXPECT_FALSE(r.builtinFont);
+}
+
+// Every way a race ends, written and read back as its end line says it.
+TEST(ReplayFormat, EveryEndComesBack) {
+    struct EndCase {
+        RaceEnd end;
+        uint8_t winner;
+        const char* line;
+    };
+    const EndCase cases[] = {
+        {RaceEnd::crashes, 3, "end passes=5000 by=crashes winner=3\n"},
+        {RaceEnd::escape, 0, "end passes=5000 by=escape winner=0\n"},
+        {RaceEnd::signal, 0, "end passes=5000 by=signal winner=0\n"},
+        {RaceEnd::display, 0, "end passes=5000 by=display winner=0\n"},
+    };
+    for (const EndCase& c : cases) {
+        Replay r = sample();
+        r.endedBy = c.end;
+        r.winner = c.winner;
+        const std::string text = replayText(r);
+        EXPECT_EQ(text.substr(text.rfind("end ")), c.line);
+        expectSame(readBack(text), r);
+    }
 }
 
 struct BadCase {
@@ -277,7 +300,10 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
     BadCase{"NotInCodePage", edited(14, "@200 \xE2\x82\xAC"), 14, "code page 437"},
     BadCase{"PassOverflow", edited(14, "@4294967295 ab"), 14, "run past pass 4294967295"},
     BadCase{"KeyAfterTheEnd", edited(15, "end passes=150 by=crashes winner=3"), 15, "has a key for pass 200"},
-    BadCase{"EndedHow", edited(15, "end passes=5000 by=timeout winner=3"), 15, "crashes or escape"},
+    BadCase{"EndedHow", edited(15, "end passes=5000 by=timeout winner=3"), 15, "crashes, escape, signal or display"},
+    BadCase{"SignalWithWinner", edited(15, "end passes=5000 by=signal winner=3"), 15, "a race cut short has no winner"},
+    BadCase{"DisplayWithWinner", edited(15, "end passes=5000 by=display winner=1"), 15, "a race cut short has no winner"},
+    BadCase{"CutShortBeforeItsKeys", edited(15, "end passes=199 by=signal winner=0"), 15, "has a key for pass 200"},
     BadCase{"EscapeWithWinner", edited(15, "end passes=5000 by=escape winner=3"), 15, "no winner"},
     BadCase{"WinnerFive", edited(15, "end passes=5000 by=crashes winner=5"), 15, "winner must be 0 to 4"},
     BadCase{"NoPasses", edited(15, "end passes=0 by=crashes winner=3"), 15, "passes must be"},

@@ -3,8 +3,10 @@
 #include "game/replay_save.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,12 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The scratch folders of this run, removed again as the tests end.
+struct ScratchFolders {
+    std::vector<fs::path> made;
+    ~ScratchFolders() {
+        std::error_code ignored;
+        for (const fs::path& folder : made) fs::remove_all(folder, ignored);
+    }
+};
+ScratchFolders scratchFolders;
+
 std::string scratch() {
     static int counter = 0;
     const fs::path folder =
         fs::temp_directory_path() / ("quirlzug-save-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
     fs::remove_all(folder);
     fs::create_directories(folder);
+    scratchFolders.made.push_back(folder);
     return folder;
 }
 
@@ -61,8 +74,9 @@ struct FolderCase {
     const char* name;
     const char* option;  // --replays
     const char* state;   // XDG_STATE_HOME, nullptr unset
-    const char* home;    // HOME
-    const char* folder;
+    const char* home;    // HOME, nullptr unset
+    const char* folder;  // nullptr: below the password database's home, as root
+    const char* root;    // nullptr: the password database's home
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -74,20 +88,69 @@ TEST_P(ReplayFolder, ComesFromTheOptionOrTheEnvironment) {
     Environment state("XDG_STATE_HOME", c.state);
     Environment home("HOME", c.home);
     gameOptions.replays = c.option;
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string userHome = user->pw_dir;
     std::string error;
-    EXPECT_EQ(replayFolder(error), c.folder);
+    const ReplayPlace place = replayPlace(error);
+    EXPECT_EQ(place.folder, c.folder != nullptr ? c.folder : userHome + "/.local/state/quirlzug/replays") << error;
+    EXPECT_EQ(place.root, c.root != nullptr ? c.root : userHome);
     gameOptions.replays.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReplayFolder, testing::Values(
-    FolderCase{"Option", "my/replays", "/state", "/home/kim", "my/replays"},
-    FolderCase{"StateHome", "", "/state", "/home/kim", "/state/quirlzug/replays"},
-    FolderCase{"StateHomeUnset", "", nullptr, "/home/kim", "/home/kim/.local/state/quirlzug/replays"},
-    FolderCase{"StateHomeEmpty", "", "", "/home/kim", "/home/kim/.local/state/quirlzug/replays"},
-    FolderCase{"StateHomeRelative", "", "state", "/home/kim", "/home/kim/.local/state/quirlzug/replays"}));
+    FolderCase{"Option", "my/replays", "/state", "/home/kim", "my/replays", ""},
+    FolderCase{"StateHome", "", "/state", "/home/kim", "/state/quirlzug/replays", "/"},
+    FolderCase{"StateHomeTidied", "", "/state/./x/../", "/home/kim", "/state/quirlzug/replays", "/"},
+    FolderCase{"StateHomeInTheHome", "", "/home/kim/.state", "/home/kim/", "/home/kim/.state/quirlzug/replays", "/home/kim"},
+    FolderCase{"StateHomeBesideTheHome", "", "/home/kimberly", "/home/kim", "/home/kimberly/quirlzug/replays", "/home"},
+    FolderCase{"StateHomeUnset", "", nullptr, "/home/kim", "/home/kim/.local/state/quirlzug/replays", "/home/kim"},
+    FolderCase{"StateHomeEmpty", "", "", "/home/kim", "/home/kim/.local/state/quirlzug/replays", "/home/kim"},
+    FolderCase{"StateHomeRelative", "", "state", "/home/kim", "/home/kim/.local/state/quirlzug/replays", "/home/kim"},
+    FolderCase{"HomeRelative", "", nullptr, "kim", nullptr, nullptr},
+    FolderCase{"HomeUnset", "", nullptr, nullptr, nullptr, nullptr},
+    FolderCase{"HomeEmpty", "", nullptr, "", nullptr, nullptr}));
 
-TEST(ReplayFiles, NamesSortByTimeAndNeverOverwrite) {
-    const std::string folder = scratch() + "/a/b";
+// The game makes its folders below an existing home, never the home itself or
+// what lies above it; a state folder elsewhere only in a folder that exists.
+TEST(ReplayFiles, FoldersAreMadeOnlyBelowAnExistingHome) {
+    const std::string here = scratch();
+    const auto made = [&](const char* state, const std::string& home, std::string& error) {
+        Environment stateHome("XDG_STATE_HOME", state);
+        Environment homeFolder("HOME", home.c_str());
+        const ReplayPlace place = replayPlace(error);
+        return makeReplayFolder(place, error) ? place.folder : "";
+    };
+    std::string error;
+    EXPECT_EQ(made(nullptr, here + "/nonexistent/x", error), "");
+    EXPECT_EQ(error, "cannot create the folder: " + here + "/nonexistent/x does not exist");
+    EXPECT_FALSE(fs::exists(here + "/nonexistent"));
+
+    fs::create_directories(here + "/kim");
+    const std::string stateHome = here + "/elsewhere/state";
+    EXPECT_EQ(made(stateHome.c_str(), here + "/kim", error), "");
+    EXPECT_EQ(error, "cannot create the folder: " + here + "/elsewhere does not exist");
+    EXPECT_FALSE(fs::exists(here + "/elsewhere"));
+    const std::string besideHome = here + "/state-beside";
+    EXPECT_EQ(made(besideHome.c_str(), here + "/kim", error), besideHome + "/quirlzug/replays") << error;
+
+    std::ofstream(here + "/a-file") << "x";
+    EXPECT_EQ(made(nullptr, here + "/a-file", error), "");
+    EXPECT_EQ(error, "cannot create the folder: " + here + "/a-file is not a folder");
+
+    EXPECT_EQ(made(nullptr, here + "/kim", error), here + "/kim/.local/state/quirlzug/replays") << error;
+    for (const char* step : {"/kim/.local", "/kim/.local/state", "/kim/.local/state/quirlzug", "/kim/.local/state/quirlzug/replays"})
+        EXPECT_EQ(fs::status(here + step).permissions() & fs::perms::all, fs::perms::owner_all) << step;
+    // Below the home, a state folder that is not there yet is made too.
+    const std::string inHome = here + "/kim/.state";
+    EXPECT_EQ(made(inHome.c_str(), here + "/kim", error), inHome + "/quirlzug/replays") << error;
+    fs::create_directories(here + "/state");
+    const std::string made2 = made((here + "/state").c_str(), here + "/nonexistent/x", error);
+    EXPECT_EQ(made2, here + "/state/quirlzug/replays") << error;
+    EXPECT_FALSE(fs::exists(here + "/nonexistent"));
+}
+
+std::time_t theMoment() {
     std::tm when{};
     when.tm_year = 2026 - 1900;
     when.tm_mon = 11;
@@ -96,32 +159,83 @@ TEST(ReplayFiles, NamesSortByTimeAndNeverOverwrite) {
     when.tm_min = 4;
     when.tm_sec = 5;
     when.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&when);
-    std::string error;
-    EXPECT_EQ(writeReplayFile(folder, "one", moment, error), folder + "/2026-12-23_21-04-05.qzr") << error;
-    EXPECT_EQ(writeReplayFile(folder, "two", moment, error), folder + "/2026-12-23_21-04-05_2.qzr") << error;
-    std::ofstream(folder + "/2026-12-23_21-04-05_3.qzr") << "someone else's";
-    EXPECT_EQ(writeReplayFile(folder, "four", moment, error), folder + "/2026-12-23_21-04-05_4.qzr") << error;
-    EXPECT_EQ(writeReplayFile(folder, "later", moment + 1, error), folder + "/2026-12-23_21-04-06.qzr") << error;
-    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05.qzr"), "one");
-    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_2.qzr"), "two");
-    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_3.qzr"), "someone else's");
-    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_4.qzr"), "four");
-    // In name order, the order they were saved in; no temporary file left.
+    return std::mktime(&when);
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"2026-12-23_21-04-05.qzr", "2026-12-23_21-04-05_2.qzr",
-                                               "2026-12-23_21-04-05_3.qzr", "2026-12-23_21-04-05_4.qzr",
-                                               "2026-12-23_21-04-06.qzr"}));
+    return names;
+}
+
+TEST(ReplayFiles, NamesSortByTimeAndNeverOverwrite) {
+    const std::string folder = scratch();
+    const std::time_t moment = theMoment();
+    std::string error;
+    EXPECT_EQ(writeReplayFile(folder, "one", moment, error), folder + "/2026-12-23_21-04-05.qzr") << error;
+    EXPECT_EQ(writeReplayFile(folder, "two", moment, error), folder + "/2026-12-23_21-04-05_02.qzr") << error;
+    std::ofstream(folder + "/2026-12-23_21-04-05_03.qzr") << "someone else's";
+    EXPECT_EQ(writeReplayFile(folder, "four", moment, error), folder + "/2026-12-23_21-04-05_04.qzr") << error;
+    EXPECT_EQ(writeReplayFile(folder, "later", moment + 1, error), folder + "/2026-12-23_21-04-06.qzr") << error;
+    for (int k = 5; k <= 12; ++k) EXPECT_NE(writeReplayFile(folder, "more", moment, error), "") << error;
+    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05.qzr"), "one");
+    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_02.qzr"), "two");
+    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_03.qzr"), "someone else's");
+    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_04.qzr"), "four");
+    // In name order, the order they were saved in, past nine in a second too; no temporary file left.
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{
+                                   "2026-12-23_21-04-05.qzr", "2026-12-23_21-04-05_02.qzr", "2026-12-23_21-04-05_03.qzr",
+                                   "2026-12-23_21-04-05_04.qzr", "2026-12-23_21-04-05_05.qzr", "2026-12-23_21-04-05_06.qzr",
+                                   "2026-12-23_21-04-05_07.qzr", "2026-12-23_21-04-05_08.qzr", "2026-12-23_21-04-05_09.qzr",
+                                   "2026-12-23_21-04-05_10.qzr", "2026-12-23_21-04-05_11.qzr", "2026-12-23_21-04-05_12.qzr",
+                                   "2026-12-23_21-04-06.qzr"}));
+    for (int k = 13; k <= 99; ++k) EXPECT_NE(writeReplayFile(folder, "more", moment, error), "") << k << error;
+    EXPECT_EQ(writeReplayFile(folder, "too many", moment, error), "");
+    EXPECT_EQ(error, "every name for this second is taken");
+    EXPECT_EQ(namesIn(folder).size(), 100u);
+}
+
+// Names an older version gave (_2 to _9, and beyond) stay; a new one of the
+// same second sorts after all of them, in byte order.
+TEST(ReplayFiles, ANewNameSortsAfterTheOldNamesOfItsSecond) {
+    struct OldCase {
+        std::vector<std::string> there;  // suffixes of the second's names already in the folder
+        std::string next;                // the suffix the next replay gets
+    };
+    const OldCase cases[] = {
+        {{""}, "_02"},
+        {{"", "_2"}, "_20"},
+        {{"", "_2", "_3"}, "_30"},
+        {{"", "_2", "_3", "_4", "_5", "_6", "_7", "_8", "_9"}, "_90"},
+        {{"", "_2", "_02", "_03"}, "_20"},
+        {{"_2"}, "_20"},
+        {{"", "_2", "_10", "_11"}, "_20"},
+        {{"", "_99"}, ""},
+        {{"", "_copy", "-x"}, "_02"},  // not names the game gives
+    };
+    const std::time_t moment = theMoment();
+    const std::string stem = "2026-12-23_21-04-05";
+    for (const OldCase& c : cases) {
+        const std::string folder = scratch();
+        for (const std::string& suffix : c.there) std::ofstream(folder + "/" + stem + suffix + ".qzr") << "old";
+        std::string error;
+        const std::string path = writeReplayFile(folder, "new", moment, error);
+        EXPECT_EQ(path, c.next.empty() ? "" : folder + "/" + stem + c.next + ".qzr") << c.there.back() << ": " << error;
+        if (path.empty()) continue;
+        std::vector<std::string> names = namesIn(folder);
+        std::erase_if(names, [&](const std::string& name) { return name.find("_copy") != std::string::npos || name.find("-x") != std::string::npos; });
+        EXPECT_EQ(folder + "/" + names.back(), path) << "the new name does not sort last";
+    }
 }
 
 TEST(ReplayFiles, AFolderThatCannotBeMade) {
     const std::string file = scratch() + "/a-file";
     std::ofstream(file) << "x";
     std::string error;
-    EXPECT_EQ(writeReplayFile(file + "/replays", "text", std::time(nullptr), error), "");
+    EXPECT_FALSE(makeReplayFolder({file + "/replays", ""}, error));
     EXPECT_NE(error.find("cannot create the folder"), std::string::npos) << error;
+    EXPECT_EQ(writeReplayFile(file + "/replays", "text", std::time(nullptr), error), "");
 }
 
 TEST(ReplayFiles, FailuresAreToldOnceAtTheEnd) {
@@ -155,9 +269,7 @@ TEST(ReplayFiles, FailuresAreToldOnceAtTheEnd) {
     saveRaceReplay(&replay);
     const std::string during = testing::internal::GetCapturedStderr();
     EXPECT_EQ(during, "");
-    testing::internal::CaptureStderr();
-    reportUnsavedReplays();
-    const std::string after = testing::internal::GetCapturedStderr();
+    const std::string after = unsavedReplaysLine();
     EXPECT_EQ(after.rfind("quirlzug: 2 replays could not be saved in " + here + "/file/replays: cannot create the folder: ", 0),
               0u)
         << after;

@@ -174,6 +174,64 @@ INSTANTIATE_TEST_SUITE_P(Replays, RefusedReplay, testing::Values(
     Refusal{"OtherEnd", [](const std::string& r) { return replaced(r, "passes=900", "passes=901"); }, "line 16: the race ended after 900 passes by escape"},
     Refusal{"OtherSeed", [](const std::string& r) { return replaced(r, "seed = 3", "seed = 4"); }, "line 16: the race ended with another picture"}));
 
+// The end line of a race cut short after `passes`: the keys after it taken out.
+std::string cutShortAt(const std::string& replay, const std::string& passes, const std::string& by,
+                       const std::string& picture) {
+    std::string text = replaced(replaced(replay, "@700 w\n", ""), "@900 \\e\n", "");
+    text = text.substr(0, text.find("end passes="));
+    return text + "end passes=" + passes + " by=" + by + " winner=0" + picture + "\n";
+}
+
+// 32-bit FNV-1a of the surface's colour codes, as the end line's picture.
+std::string pictureOf(const std::string& pixels) {
+    uint32_t hash = 2166136261u;
+    for (char colour : pixels) hash = (hash ^ uint8_t(colour)) * 16777619u;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", hash);
+    return text;
+}
+
+// A race the game saved as it stood when it was ended (by=signal, by=display)
+// runs to its last pass and stops there, with the picture of that moment: the
+// outputs as of that pass, the ending in race-1.json, one line on standard
+// error saying so, status 0. Cut short later than its race lasted, or with
+// another picture, it is refused.
+TEST(ReplaySim, ARaceCutShortStopsAfterItsLastPass) {
+    const std::string keys = "1\n@50 d\n@700 w\n@900 \\e\n3\n";
+    const SimRun recorded = runSim(keys, "", "--seed 3 --record");
+    ASSERT_EQ(recorded.status, 0) << recorded.stderrText;
+    const SimRun stopped = runSim(keys, "", "--seed 3 --max-passes 600");
+    ASSERT_EQ(stopped.status, 5) << stopped.stderrText;
+    const std::string replay = recorded.file("race-1.qzr");
+    const std::string picture = " picture=" + pictureOf(stopped.file("race-1.pix"));
+    for (const char* by : {"signal", "display"}) {
+        const ReplayRun run = runReplay(cutShortAt(replay, "600", by, picture), "--gif OUT/race.gif");
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        const std::string how = std::string(by) == "signal" ? "the game was ended by a signal" : "the game lost its display";
+        EXPECT_TRUE(std::regex_match(run.stderrText, std::regex("quirlzug-sim: \\S+race\\.qzr: the race was cut short after pass 600: " + how + "\n")))
+            << run.stderrText;
+        EXPECT_TRUE(run.file("race-1.pix") == stopped.file("race-1.pix")) << by;
+        EXPECT_NE(run.file("race-1.json").find("{\"passes\": 600, \"endedBy\": \"" + std::string(by) + "\", \"winner\": 0,"),
+                  std::string::npos)
+            << run.file("race-1.json");
+        EXPECT_TRUE(fs::exists(fs::path(run.folder).parent_path() / "race.gif"));
+    }
+    const ReplayRun unpictured = runReplay(cutShortAt(replay, "600", "signal", ""));
+    EXPECT_EQ(unpictured.status, 0) << unpictured.stderrText;
+    EXPECT_TRUE(unpictured.file("race-1.pix") == stopped.file("race-1.pix"));
+
+    const ReplayRun otherPicture = runReplay(cutShortAt(replay, "600", "signal", " picture=01234567"));
+    EXPECT_EQ(otherPicture.status, 2);
+    EXPECT_NE(otherPicture.stderrText.find("line 14: the race ended with another picture"), std::string::npos)
+        << otherPicture.stderrText;
+    const ReplayRun tooLate = runReplay(replaced(replaced(replay, "passes=900", "passes=1000"), "by=escape", "by=signal"));
+    EXPECT_EQ(tooLate.status, 2);
+    EXPECT_NE(tooLate.stderrText.find("the race ended after 900 passes by escape, winner 0, not after 1000 passes by signal"),
+              std::string::npos)
+        << tooLate.stderrText;
+    EXPECT_FALSE(fs::exists(tooLate.folder + "/race-1.pix"));
+}
+
 TEST(ReplaySim, OptionsThatDoNotGoTogether) {
     for (const char* extra : {"--seed 4", "--keys /dev/null", "--record", "--gif-scale 2", "--gif OUT/a.gif --gif-scale 9",
                               "--gif OUT/a.gif --gif-passes 0"}) {

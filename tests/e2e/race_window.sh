@@ -35,10 +35,9 @@ waitFor "Starte Spiel"
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window opened for the race"
 if [ -n "$window" ]; then
-    placePicture "$window"
+    waitForPicture || fail "the window never showed the arena"
     [ "$scale" -ge 1 ] || fail "window of ${WIDTH}x$HEIGHT cannot hold the picture"
     xdotool key --window "$window" s KP_5
-    sleep 1
     shot="$work/pause.png"
     import -window "$window" "$shot"
     for point in "0 20" "639 20" "320 20" "0 250" "0 479" "639 479" "320 479" "639 250"; do
@@ -53,7 +52,7 @@ if [ -n "$window" ]; then
     for colour in 55FFFF FFFF55 55FF55 FF5555; do
         [ -n "$(countColour $colour)" ] || fail "no start pixel in #$colour"
     done
-    cp "$shot" /tmp/quirlzug-race-pause.png 2>/dev/null
+    keepShot "$shot" race-pause.png
 
     # The passes begin after ten seconds; the shields act from the first pass.
     shot="$work/race.png"
@@ -62,17 +61,13 @@ if [ -n "$window" ]; then
         import -window "$window" "$shot"
         [ -n "$(countColour 00AAAA)" ] && [ -n "$(countColour AA5500)" ] && break
     done
-    cp "$shot" /tmp/quirlzug-race-running.png 2>/dev/null
+    keepShot "$shot" race-running.png
     [ -n "$(countColour 00AAAA)" ] || fail "no dark cyan trail: player 1's shield key did not act"
     [ -n "$(countColour AA5500)" ] || fail "no brown trail: player 2's shield key (number pad 5) did not act"
     expectColour 0 250 FFFFFF "border while racing"
 
     typeInWindow "$window" Escape
-    for _ in $(seq 50); do
-        xdotool search --name '^Quirlzug' >/dev/null 2>&1 || break
-        sleep 0.1
-    done
-    xdotool search --name '^Quirlzug' >/dev/null 2>&1 && fail "Escape did not close the window"
+    windowGone 100 || fail "Escape did not close the window"
 fi
 waitFor "Starte Spiel"
 
@@ -81,7 +76,7 @@ waitFor "Starte Spiel"
 window=$(gameWindow) || fail "no window opened for the second race"
 if [ -n "$window" ]; then
     "$closer" "$window"
-    windowGone 30 || fail "the close button did not close the window"
+    windowGone 100 || fail "the close button did not close the window"
 fi
 "${tm[@]}" send-keys -t qz 3
 waitFor "Vielen Dank, daß sie QUIRLZUG 360°"

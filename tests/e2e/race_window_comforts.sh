@@ -11,8 +11,8 @@
 #   says so in the title and the race goes on; F11 covers the display with
 #   the whole picture at double size, the next race opens so, and F11 brings
 #   back the window of the picture's size.
-# Leaves screenshots in /tmp/quirlzug-start-overlay.png,
-# /tmp/quirlzug-paused.png and /tmp/quirlzug-full-screen.png.
+# Leaves screenshots in BUILD/e2e-screenshots: start-overlay.png, paused.png
+# and full-screen.png.
 # $1: the build folder, holding ./quirlzug.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -31,6 +31,34 @@ countColour() {
 }
 samePictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 title() { xdotool getwindowname "$window" 2>/dev/null; }
+# Waits up to 10 s until the window's title holds $1.
+waitForTitle() {
+    for _ in $(seq 100); do
+        [[ "$(title)" == *"$1"* ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Waits up to 10 s until the folder $1 holds $2 files.
+waitForFiles() {
+    for _ in $(seq 100); do
+        [ "$(ls "$1" | wc -l)" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Waits up to 10 s until the window is at $1 ("X,Y WxH", or "WxH" alone) and
+# shows the whole picture there; false if it never is.
+waitForPlace() {
+    for _ in $(seq 40); do
+        placePicture
+        if [ "$X,$Y ${WIDTH}x$HEIGHT" = "$1" ] || [ "${WIDTH}x$HEIGHT" = "$1" ]; then
+            waitForPicture && return 0
+        fi
+        sleep 0.25
+    done
+    return 1
+}
 # Waits up to 20 s until the window's picture has more lit pixels than $1: the trails grow.
 waitForTrails() {
     for _ in $(seq 40); do
@@ -80,35 +108,30 @@ openSlowRace() {
 # ---- With --classic: pausing, screenshots.
 openSlowRace "--classic --screenshots $shots"
 if [ -n "$window" ]; then
-    sleep 1
-    import -window "$window" "$shot"
-    atStart=$(nonBlack "$shot")
+    waitForPicture || fail "the window never showed the arena"
+    atStart=$(nonBlack "$work/picture.png")
     waitForTrails "$((atStart + 20))" || fail "the trails did not grow after the start pause"
 
     typeInWindow "$window" p
-    sleep 0.5
-    import -window "$window" "$work/paused-1.png"
+    waitForStill "$window" "$work/paused-1.png" || fail "the picture did not stand still after p"
     typeInWindow "$window" s KP_5 a d
     sleep 1
     import -window "$window" "$work/paused-2.png"
     samePictures "$work/paused-1.png" "$work/paused-2.png" || fail "the picture changed while paused"
 
     typeInWindow "$window" F12
-    for _ in $(seq 30); do
-        [ -n "$(ls "$shots")" ] && break
-        sleep 0.1
-    done
+    waitForFiles "$shots" 1
     first=$(ls "$shots" | head -1)
     if [[ "$first" =~ ^quirlzug-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\.png$ ]]; then
         identify -format '%w %h' "$shots/$first" | grep -qx '640 480' || fail "F12's picture is not 640 x 480"
         # The window shows the surface at scale 1 here: the two are the same picture.
         samePictures "$shots/$first" "$work/paused-2.png" || fail "F12's picture differs from the window's"
-        [[ "$(title)" == *"Bild gespeichert: $first"* ]] || fail "the title does not name the picture: $(title)"
+        waitForTitle "Bild gespeichert: $first" || fail "the title does not name the picture: $(title)"
     else
         fail "F12 saved \"$first\" in $shots, wanted quirlzug-DATE_TIME.png"
     fi
     typeInWindow "$window" F12
-    sleep 0.5
+    waitForFiles "$shots" 2
     [ "$(ls "$shots" | wc -l)" = 2 ] || fail "a second F12 did not save a second picture: $(ls "$shots")"
     samePictures "$shots/$(ls "$shots" | tail -1)" "$shots/$first" || fail "the second picture differs from the first"
 
@@ -120,17 +143,12 @@ if [ -n "$window" ]; then
     [ "$(countColour "$shot" AA5500)" = 0 ] || fail "player 2's shield key typed while paused was not dropped"
 
     typeInWindow "$window" Pause
-    sleep 0.5
-    import -window "$window" "$work/paused-1.png"
+    waitForStill "$window" "$work/paused-1.png" || fail "the picture did not stand still after the Pause key"
     sleep 1
     import -window "$window" "$work/paused-2.png"
     samePictures "$work/paused-1.png" "$work/paused-2.png" || fail "the picture changed while paused by the Pause key"
     typeInWindow "$window" Escape
-    for _ in $(seq 50); do
-        xdotool search --name '^Quirlzug' > /dev/null 2>&1 || break
-        sleep 0.1
-    done
-    xdotool search --name '^Quirlzug' > /dev/null 2>&1 && fail "Escape while paused did not end the race"
+    windowGone 100 || fail "Escape while paused did not end the race"
 fi
 waitFor "Starte Spiel"
 "${tm[@]}" send-keys -t qz 3
@@ -139,13 +157,14 @@ expectEndedWith 0
 # ---- The overlay, a folder that cannot be written, full screen.
 openSlowRace "--screenshots $work/missing"
 if [ -n "$window" ]; then
-    sleep 1
-    import -window "$window" "$shot"
-    cp "$shot" /tmp/quirlzug-start-overlay.png 2>/dev/null
+    waitForPicture || fail "the window never showed the arena"
+    shot="$work/picture.png"
+    keepShot "$shot" start-overlay.png
     # Names, rings and arrows in the worms' colours, the keys in grey.
     for colour in 55FFFF FFFF55 55FF55 FF5555 AAAAAA; do
         [ "$(countColour "$shot" $colour)" -gt 100 ] || fail "the start overlay shows little of #$colour"
     done
+    shot="$work/shot.png"
     # The first pass takes it away.
     gone=""
     for _ in $(seq 40); do
@@ -156,40 +175,39 @@ if [ -n "$window" ]; then
     [ -n "$gone" ] || fail "the start overlay is still there after twenty seconds"
 
     typeInWindow "$window" F12
-    sleep 0.5
-    [[ "$(title)" == *"Bild nicht gespeichert: $work/missing: Ordner nicht gefunden"* ]] ||
+    waitForTitle "Bild nicht gespeichert: $work/missing: Ordner nicht gefunden" ||
         fail "the title does not say the picture was not saved: $(title)"
     [ -e "$work/missing" ] && fail "F12 made the missing folder"
     import -window "$window" "$work/before.png"
     waitForTrails "$(nonBlack "$work/before.png")" || fail "the race did not go on after the failed F12"
 
     typeInWindow "$window" p
-    sleep 0.5
-    import -window "$window" "$shot"
-    cp "$shot" /tmp/quirlzug-paused.png 2>/dev/null
+    for _ in $(seq 40); do
+        sleep 0.25
+        import -window "$window" "$shot"
+        [ "$(countColour "$shot" FFFFFF)" -gt 2400 ] && break
+    done
+    keepShot "$shot" paused.png
     [ "$(countColour "$shot" FFFFFF)" -gt 2400 ] || fail "the paused race shows no notice"
     typeInWindow "$window" p
 
     typeInWindow "$window" F11
-    sleep 1
-    placePicture
+    waitForPlace "0,0 1280x1024"
     [ "$X,$Y ${WIDTH}x$HEIGHT" = "0,0 1280x1024" ] || fail "F11: window at $X,$Y ${WIDTH}x$HEIGHT, wanted the display"
     expectWholePicture "full screen"
-    cp "$shot" /tmp/quirlzug-full-screen.png 2>/dev/null
+    keepShot "$shot" full-screen.png
     typeInWindow "$window" Escape
-    sleep 1
+    windowGone 100 || fail "Escape did not end the race in full screen"
 fi
 waitFor "Starte Spiel"
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window opened for the second race"
 if [ -n "$window" ]; then
-    sleep 1
-    placePicture
+    waitForPlace "0,0 1280x1024"
     [ "$X,$Y ${WIDTH}x$HEIGHT" = "0,0 1280x1024" ] || fail "the next race: window at $X,$Y ${WIDTH}x$HEIGHT, wanted full screen"
     expectWholePicture "the next race in full screen"
     typeInWindow "$window" F11
-    sleep 1
-    placePicture
+    waitForPlace 640x480
     [ "${WIDTH}x$HEIGHT" = 640x480 ] || fail "F11 again: window of ${WIDTH}x$HEIGHT, wanted 640x480"
     expectWholePicture "back from full screen"
     typeInWindow "$window" Escape

@@ -31,7 +31,7 @@ raceToItsEndPause() {
     for _ in $(seq 120); do
         sleep 0.25
         if import -window "$window" "$shot" 2>/dev/null && allCrashed; then
-            cp "$shot" /tmp/quirlzug-race-end-pause.png 2>/dev/null
+            keepShot "$shot" race-end-pause.png
             return 0
         fi
     done
@@ -42,7 +42,7 @@ raceToItsEndPause() {
 # Closes the window in the end pause and expects the menu back, waiting.
 closeAndExpectTheMenu() {
     "$closer" "$window"
-    windowGone 50 || fail "the close button did not close the window"
+    windowGone 100 || fail "the close button did not close the window"
     waitFor "Starte Spiel"
     sleep 0.5
     shows "Grundeinstellungen:" && fail "$1: keys typed in the end pause opened the settings editor"

@@ -26,13 +26,12 @@ stillInMenu() {
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window opened for the race"
 if [ -n "$window" ]; then
-    sleep 1
-    import -window "$window" "$shot"
+    waitForPicture || fail "the window never showed the arena"
     # The border (2196 pixels), 8 centre marks, up to 4 start pixels: no overlay.
-    count=$(nonBlack "$shot")
+    count=$(nonBlack "$work/picture.png")
     [ "$count" -ge 2205 ] && [ "$count" -le 2208 ] || fail "--classic start pause shows $count lit pixels, wanted 2205 to 2208"
     typeInWindow "$window" Escape
-    windowGone 50 || fail "Escape in the start pause did not end it (the window stayed 5 s)"
+    windowGone 70 || fail "Escape in the start pause did not end it (the window stayed 7 s)"
 fi
 stillInMenu "the Escape of the start pause"
 
@@ -44,18 +43,27 @@ setSetting 4 1 "4. Computerintelligenz:        1 (1 = dumm)"
 "${tm[@]}" send-keys -t qz 0
 waitFor "Starte Spiel"
 
-# --- Space, Enter, Escape in the end pause: once the picture has trails and
-# stands still (every worm has crashed), the key closes the window at once.
+# Every worm's slot shows its red crash box: the race is over, the end pause runs.
+allCrashed() {
+    local i
+    for i in 0 1 2 3; do
+        [ "$(colourAt $((20 + 150 * i + 1)) 1)" = AA0000 ] || return 1
+    done
+}
+
+# --- Space, Enter, Escape in the end pause: once every worm has crashed and
+# the picture stands still with its trails, the key closes the window at once.
 for key in space Return Escape; do
     "${tm[@]}" send-keys -t qz 1
     window=$(gameWindow) || { fail "no window opened for the race ended by $key"; continue; }
+    placePicture "$window"
     ended=""
     previous=""
     for _ in $(seq 60); do
         sleep 0.5
         import -window "$window" "$shot" 2>/dev/null || break
         current=$(md5sum < "$shot")
-        if [ "$current" = "$previous" ] && [ "$(nonBlack "$shot")" -gt 2400 ]; then
+        if [ "$current" = "$previous" ] && [ "$(nonBlack "$shot")" -gt 2400 ] && allCrashed; then
             ended=yes
             break
         fi
@@ -63,7 +71,7 @@ for key in space Return Escape; do
     done
     [ -n "$ended" ] || { fail "the race to be ended by $key never stood still with its trails"; continue; }
     typeInWindow "$window" "$key"
-    windowGone 50 || fail "$key in the end pause did not end it (the window stayed 5 s)"
+    windowGone 100 || fail "$key in the end pause did not end it (the window stayed 10 s)"
     stillInMenu "the $key of the end pause"
 done
 

@@ -26,7 +26,7 @@ startGame DISPLAY="$DISPLAY" XDG_STATE_HOME="$state" QUIRLZUG_DUMP_SURFACE="$dum
 
 # Waits until the surface dump holds $1 races.
 dumped() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         [ "$(stat -c %s "$dump" 2>/dev/null || echo 0)" -ge $(($1 * 307200)) ] && return 0
         sleep 0.1
     done
@@ -34,12 +34,26 @@ dumped() {
     return 1
 }
 
+# Waits until the start pause is over: the first pass takes the overlay's
+# grey key labels away. False if they stay for 30 s.
+startPauseOver() {
+    local shot="$work/start.png" n
+    for _ in $(seq 120); do
+        import -window "$window" "$shot" 2>/dev/null || return 1
+        n=$(convert "$shot" -depth 8 -format %c histogram:info:- | grep -ci "#AAAAAA ")
+        [ "$n" = 0 ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
 # --- Race 1, default settings, ended by crashes: shields and faster keys in
 # the start pause, turns and an arrow key while the worms run.
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || { fail "no window for race 1"; finish "replays of the game"; }
+waitForPicture || fail "the window of race 1 never showed the arena"
 xdotool key --window "$window" s KP_5 w 8
-sleep 10.5
+startPauseOver || fail "the start pause of race 1 did not end"
 for _ in 1 2 3; do
     xdotool key --window "$window" d KP_6 Up
     sleep 0.4
@@ -58,22 +72,24 @@ waitFor "Starte Spiel"
 
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window for race 2"
+waitForPicture || fail "the window of race 2 never showed the arena"
 xdotool key --window "$window" a KP_4 y KP_2
-sleep 10.5
+startPauseOver || fail "the start pause of race 2 did not end"
 xdotool key --window "$window" s Right 5
 sleep 1
 xdotool key --window "$window" s Escape
-windowGone 50 || fail "Escape did not end race 2"
+windowGone 100 || fail "Escape did not end race 2"
 dumped 2
 waitFor "Starte Spiel"
 
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window for race 3"
-sleep 10.5
+waitForPicture || fail "the window of race 3 never showed the arena"
+startPauseOver || fail "the start pause of race 3 did not end"
 xdotool key --window "$window" d
 sleep 1
 "$closer" "$window"
-windowGone 50 || fail "the close button did not end race 3"
+windowGone 100 || fail "the close button did not end race 3"
 dumped 3
 waitFor "Starte Spiel"
 "${tm[@]}" send-keys -t qz 3
@@ -113,7 +129,7 @@ for k in 0 1 2; do
     dd if="$dump" of="$work/game-$k.pix" bs=307200 skip="$k" count=1 status=none
     cmp -s "$out/race-1.pix" "$work/game-$k.pix" || fail "race $((k + 1)): the simulator's pixels differ from the window's"
 done
-cp "$work/sim-0/race-1.png" /tmp/quirlzug-replay-race-1.png 2>/dev/null
+keepShot "$work/sim-0/race-1.png" replay-race-1.png
 
 # --- A replay folder that cannot be made: the game goes on, and says so once at the end.
 "${tm[@]}" kill-session -t qz
@@ -130,8 +146,11 @@ menu=$(screen)
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window in the game without a replay folder"
 "$closer" "$window"
-windowGone 50 || fail "the close button did not end the race"
-sleep 0.5
+windowGone 100 || fail "the close button did not end the race"
+for _ in $(seq 100); do
+    [ "$(screen)" = "$menu" ] && break
+    sleep 0.1
+done
 [ "$(screen)" = "$menu" ] || fail "the menu after an unsaved replay is not the menu as before"
 "${tm[@]}" send-keys -t qz 3
 line="quirlzug: 1 replay could not be saved in $work/a-file/replays: cannot create the folder: Not a directory"

@@ -22,7 +22,10 @@ expectColours "1. Starte Spiel" "93 40"
 
 # A resized terminal may reflow or lose what it showed: the game draws it all again.
 printf '\033[H\033[2J' > "$("${tm[@]}" display -p -t qz '#{pane_tty}')"
-sleep 0.2
+for _ in $(seq 50); do
+    shows "Starte Spiel" || break
+    sleep 0.1
+done
 shows "Starte Spiel" && fail "the pane was not wiped for the resize check"
 "${tm[@]}" resize-window -t qz -x 90 -y 30
 waitFor "Starte Spiel" 30

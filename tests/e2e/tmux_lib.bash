@@ -1,12 +1,17 @@
 # Shared by the end-to-end scripts: the real game in a detached tmux pane.
 # Source it with the build folder as $1; it sets $game, $work and $tm.
+# Everything a script makes is its own: the temporary folder $work, the tmux
+# server, the X display (startXvfb), the game's replay folder (under $work
+# unless the script says otherwise), so that the scripts run side by side.
 
 build=$(cd "${1:?build folder}" && pwd)
 game="$build/quirlzug"
 e2e=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$e2e/xvfb_lib.bash"
 work=$(mktemp -d)
 tm=(tmux -L "qz-$$" -f /dev/null)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # capture-pane gives UTF-8 only under a UTF-8 locale
+export XDG_STATE_HOME="$work/state"  # the replays of the races the scripts run
 cleanupHooks=()
 
 cleanup() {
@@ -15,6 +20,8 @@ cleanup() {
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 failures=0
 fail() {
@@ -27,9 +34,9 @@ fail() {
 screen() { "${tm[@]}" capture-pane -p -t qz "$@"; }
 shows() { screen | grep -qF -- "$1"; }
 
-# Waits up to $2 tenths of a second (default 100) until the pane shows the text.
+# Waits up to $2 tenths of a second (default 200) until the pane shows the text.
 waitFor() {
-    for _ in $(seq "${2:-100}"); do
+    for _ in $(seq "${2:-200}"); do
         shows "$1" && return 0
         sleep 0.1
     done
@@ -37,9 +44,9 @@ waitFor() {
     return 1
 }
 
-# Waits up to 10 s until the file exists.
+# Waits up to 30 s until the file exists.
 waitForFile() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         [ -s "$1" ] && return 0
         sleep 0.1
     done
@@ -78,7 +85,7 @@ startGame() {
     waitFor "Starte Spiel"
 }
 
-# The game's pid, waiting up to 10 s for it.
+# The game's pid, waiting up to 30 s for it.
 gamePid() {
     waitForFile "$work/pid" && cat "$work/pid"
 }
@@ -134,39 +141,42 @@ finish() {
     exit 0
 }
 
-# Starts a virtual X display of its own (no window manager) and exports DISPLAY.
+# Starts a virtual X display of its own (no window manager, $1 default
+# 1280x1024) and exports DISPLAY.
 startXvfb() {
-    local n candidate pid
-    for n in $(seq 0 40); do
-        candidate=$((100 + ($$ + n) % 800))
-        [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
-        Xvfb ":$candidate" -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
-        pid=$!
-        for _ in $(seq 50); do
-            if DISPLAY=":$candidate" xdpyinfo > /dev/null 2>&1; then
-                export DISPLAY=":$candidate"
-                xvfbPid=$pid
-                cleanupHooks+=(stopXvfb)
-                return 0
-            fi
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$pid" 2>/dev/null
-    done
-    echo "FAIL: Xvfb did not start"
-    cat "$work/xvfb.log"
-    exit 1
+    if ! startXvfbServer "${1:-1280x1024}" "$work/xvfb.log"; then
+        echo "FAIL: Xvfb did not start"
+        cat "$work/xvfb.log"
+        exit 1
+    fi
+    cleanupHooks+=(stopXvfb)
 }
-stopXvfb() { kill "$xvfbPid" 2>/dev/null; }
+stopXvfb() { [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null; }
 
-# The id of the game's window, waiting up to 10 s for it; empty if none.
+# Keeps picture $1 for a person to look at, as $build/e2e-screenshots/$2.
+keepShot() { mkdir -p "$build/e2e-screenshots" && cp "$1" "$build/e2e-screenshots/$2" 2>/dev/null; }
+
+# ImageMagick's import, bounded: told to take a window that has gone, it
+# says so and then waits for someone to pick a window with the mouse.
+import() { timeout 20 import "$@"; }  # timeout runs the program, not this function
+
+# Whether window $1 shows the surface: the arena's left border is white
+# where placePicture puts it. The screenshot stays in $work/picture.png.
+showsArena() {
+    placePicture "$1" && import -window "$1" "$work/picture.png" 2>/dev/null &&
+        [ "$(surfaceColour "$work/picture.png" 0 250 "$scale" "$offsetX" "$offsetY")" = FFFFFF ]
+}
+
+# The id of the game's window once it shows the arena, waiting up to 30 s
+# for it; empty if none. (SDL replaces the window it first opens while it
+# sets up its renderer: the first window of the name may be gone a moment
+# later.)
 gameWindow() {
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq 120); do
         id=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
+        [ -n "$id" ] && showsArena "$id" && { echo "$id"; return 0; }
+        sleep 0.25
     done
     return 1
 }
@@ -179,9 +189,12 @@ surfaceColour() {
 }
 
 # The picture's scale and offset inside window $1 (default $window), as the
-# race window centres it: sets $scale, $offsetX and $offsetY.
+# race window centres it: sets $scale, $offsetX and $offsetY (and X, Y,
+# WIDTH, HEIGHT); false, changing nothing, if the window is not there.
 placePicture() {
-    eval "$(xdotool getwindowgeometry --shell "${1:-$window}")"
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "${1:-$window}" 2>/dev/null) || return 1
+    eval "$geometry"
     scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
     offsetX=$(((WIDTH - 640 * scale) / 2))
     offsetY=$(((HEIGHT - 480 * scale) / 2))
@@ -191,10 +204,37 @@ placePicture() {
 colourAt() { surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY"; }
 
 # Waits up to $1 tenths of a second for the game's window to be gone; false if it stays.
+# (Every bound here is generous: the tests run side by side on a loaded machine.)
 windowGone() {
     for _ in $(seq "$1"); do
         xdotool search --name '^Quirlzug' > /dev/null 2>&1 || return 0
         sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to 15 s until window $1 (default $window) shows the surface
+# (showsArena, which leaves the screenshot in $work/picture.png); false if
+# it never does.
+waitForPicture() {
+    for _ in $(seq 60); do
+        showsArena "${1:-$window}" && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# Waits up to 15 s until window $1 (default $window) stands still: two
+# screenshots half a second apart show the same pixels. The second stays in
+# file $2 (default $work/still.png). False if the picture keeps changing.
+waitForStill() {
+    local id=${1:-$window} file=${2:-$work/still.png}
+    import -window "$id" "$work/still-before.png" 2>/dev/null
+    for _ in $(seq 30); do
+        sleep 0.5
+        import -window "$id" "$file" 2>/dev/null || return 1
+        [ "$(compare -metric AE "$work/still-before.png" "$file" null: 2>&1)" = 0 ] && return 0
+        cp "$file" "$work/still-before.png"
     done
     return 1
 }

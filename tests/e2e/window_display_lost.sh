@@ -13,8 +13,9 @@ for renderer in "" opengl; do
     startXvfb 1280x1024
     startGame DISPLAY="$DISPLAY" ${renderer:+SDL_RENDER_DRIVER=$renderer}
     "${tm[@]}" send-keys -t qz 1
-    gameWindow > /dev/null || fail "$name: no window opened for the race"
-    sleep 1  # the start pause: the window open and served
+    window=$(gameWindow) || fail "$name: no window opened for the race"
+    # The start pause: the window open and showing the arena.
+    [ -n "$window" ] && { waitForPicture || fail "$name: the window never showed the arena"; }
     stopXvfb
     expectEndedWith 1
     errors=$(screen | grep -c "^Graphics error: ")

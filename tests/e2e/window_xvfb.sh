@@ -6,7 +6,7 @@
 # key), closing it by the close button's message; without a display it
 # cannot open. Full screen without a window manager (the window covers the
 # display itself) and under one (openbox, which does it on SDL's asking).
-# Leaves a screenshot in /tmp/window-shot.png.
+# Leaves a screenshot in BUILD/e2e-screenshots/window-shot.png.
 # $1: the build folder, holding tests/tools/quirlzug-window-probe.
 set -u
 
@@ -24,6 +24,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 failures=0
 fail() {
@@ -32,7 +34,7 @@ fail() {
 }
 
 for tool in Xvfb xdpyinfo xdotool import convert openbox xprop; do
-    command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (make test installs it)"; exit 1; }
+    command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (./run test installs it)"; exit 1; }
 done
 
 # --- Without a display the window cannot open.
@@ -44,23 +46,8 @@ status=$?
 
 # --- A virtual display of its own: 1600 x 1200 fits the picture twice. It
 # must not reset when its last client leaves: a probe starting then fails.
-display=""
-for n in $(seq 0 40); do
-    candidate=$((100 + ($$ + n) % 800))
-    [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
-    Xvfb ":$candidate" -screen 0 1600x1200x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
-    xvfbPid=$!
-    for _ in $(seq 50); do
-        DISPLAY=":$candidate" xdpyinfo > /dev/null 2>&1 && { display=":$candidate"; break; }
-        kill -0 "$xvfbPid" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$display" ] && break
-    kill "$xvfbPid" 2>/dev/null
-    xvfbPid=""
-done
-[ -n "$display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY="$display"
+. "$(dirname "$0")/xvfb_lib.bash"
+startXvfbServer 1600x1200 "$work/xvfb.log" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 cd "$work" || exit 1  # F12 saves its pictures here
 
 # Sends WM_DELETE_WINDOW, as a window manager does for the close button.
@@ -72,9 +59,13 @@ startProbe() {
     "$probe" "$@" > "$work/out" 2> "$work/err" &
     probePid=$!
     window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
-        [ -n "$window" ] && grep -qx open "$work/out" && return 0
+    # Once the probe says "open" the window is the one it keeps (SDL may
+    # replace the first while it sets up its renderer).
+    for _ in $(seq 300); do
+        if grep -qx open "$work/out"; then
+            window=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
+            [ -n "$window" ] && return 0
+        fi
         sleep 0.1
     done
     fail "the probe's window did not appear ($*, renderer ${SDL_RENDER_DRIVER:-chosen}): $(cat "$work/out" "$work/err")"
@@ -90,11 +81,34 @@ geometry() {
     picY=$((winY + (winH - 480 * scale) / 2))
 }
 
-# Takes a screenshot of the whole display as raw RGB bytes.
+# Takes a screenshot of the whole display as raw RGB bytes, once whatever
+# was drawn is presented: two screenshots 0.3 s apart (two frames or more)
+# are the same, for up to 10 s.
 shoot() {
-    sleep 0.3  # two frames or more: whatever was drawn is presented
-    import -window root "$work/shot.png" || fail "no screenshot"
+    local previous=""
+    for _ in $(seq 30); do
+        sleep 0.3
+        import -window root "$work/shot.png" || { fail "no screenshot"; return; }
+        [ -n "$previous" ] && [ "$(compare -metric AE "$work/previous.png" "$work/shot.png" null: 2>&1)" = 0 ] && break
+        cp "$work/shot.png" "$work/previous.png"
+        previous=yes
+    done
     convert "$work/shot.png" -depth 8 "rgb:$work/shot.rgb" || fail "screenshot not converted"
+}
+
+# Waits up to 10 s until the window is at "$1" ("X,Y WxH") or, with $2 =
+# size, of size "$1" ("WxH"); the window's place is in the geometry variables.
+waitForGeometry() {
+    for _ in $(seq 40); do
+        geometry
+        if [ "${2:-}" = size ]; then
+            [ "${winW}x$winH" = "$1" ] && return 0
+        else
+            [ "$winX,$winY ${winW}x$winH" = "$1" ] && return 0
+        fi
+        sleep 0.25
+    done
+    return 1
 }
 
 # The colour on the display at (x, y), as RRGGBB.
@@ -171,7 +185,7 @@ if startProbe 60; then
     geometry
     [ "${winW}x$winH" = 1280x960 ] || fail "window ${winW}x$winH on a 1600 x 1200 display, wanted 1280x960 (scale 2)"
     shoot
-    cp "$work/shot.png" /tmp/window-shot.png
+    mkdir -p "$build/e2e-screenshots" && cp "$work/shot.png" "$build/e2e-screenshots/window-shot.png"
     expectPicture "at scale 2"
 
     # Keys: the terminal's codes; keypad digits with Num Lock off (KP_Left is
@@ -210,6 +224,10 @@ if startProbe 60; then
     xdotool keydown x
     sleep 1.5
     xdotool keyup x
+    for _ in $(seq 20); do
+        sleep 0.1
+        [ $(($(keysPrinted | wc -w) - before)) -ge 3 ] && break
+    done
     sleep 0.3
     repeats=$(($(keysPrinted | wc -w) - before))
     [ "$repeats" -ge 3 ] || fail "x held for 1.5 s gave $repeats keys, wanted several (key repeat)"
@@ -227,14 +245,12 @@ if startProbe 60; then
     # Full screen with no window manager: the window covers the display, the
     # whole picture in it at scale 2, and goes back to where it was.
     xdotool key F11
-    sleep 0.5
-    geometry
+    waitForGeometry "0,0 1600x1200"
     [ "$winX,$winY ${winW}x$winH" = "0,0 1600x1200" ] || fail "F11: window at $winX,$winY ${winW}x$winH, wanted the display"
     shoot
     expectPicture "full screen without a window manager"
     xdotool key F11
-    sleep 0.5
-    geometry
+    waitForGeometry 1280x960 size
     [ "${winW}x$winH" = 1280x960 ] || fail "F11 again: window of ${winW}x$winH, wanted 1280x960"
 
     # Resized: the picture keeps 4:3 in whole pixels, black bars around it.
@@ -255,12 +271,12 @@ if startProbe 60; then
 
     # The close button: the probe sees it at once and ends normally.
     "$closer" "$window"
-    if waitProbe 5; then
+    if waitProbe 10; then
         [ "$probeStatus" = 0 ] || fail "closed window: probe status $probeStatus"
         tail -1 "$work/out" | grep -qx closed || fail "closed window: the probe did not see it: $(tail -3 "$work/out")"
         xdotool search --name '^Quirlzug' > /dev/null 2>&1 && fail "the window is still there after closing"
     else
-        fail "the probe did not end within 5 s of the window's closing"
+        fail "the probe did not end within 10 s of the window's closing"
     fi
 fi
 [ -n "$probePid" ] && kill "$probePid" 2>/dev/null && wait "$probePid" 2>/dev/null
@@ -303,14 +319,12 @@ if startProbe 30; then
     geometry
     before="$winX,$winY ${winW}x$winH"
     xdotool key F11
-    sleep 1
-    geometry
+    waitForGeometry "0,0 1600x1200"
     [ "$winX,$winY ${winW}x$winH" = "0,0 1600x1200" ] || fail "F11 under openbox: window at $winX,$winY ${winW}x$winH"
     shoot
     expectPicture "full screen under openbox"
     xdotool key F11
-    sleep 1
-    geometry
+    waitForGeometry "$before"
     [ "$winX,$winY ${winW}x$winH" = "$before" ] || fail "F11 again under openbox: window at $winX,$winY ${winW}x$winH, wanted $before"
     kill "$probePid" 2>/dev/null
     wait "$probePid" 2>/dev/null

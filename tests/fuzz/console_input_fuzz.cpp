@@ -45,8 +45,6 @@ void waitForKey() {
 
 [[noreturn]] void exitProgram(int) { require(false, "the reads never end the program"); std::abort(); }
 
-void nothing() {}
-
 // The cell at a position counted from the screen's top left, row after row.
 uint8_t cellAt(int position) { return textScreen.cells[position / textColumns][position % textColumns].code; }
 
@@ -90,9 +88,7 @@ void fuzzReadNumber() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform = {};
-    platform.showText = nothing;
-    platform.ringBell = nothing;
+    platform = nullBackend;
     platform.waitForKey = waitForKey;
     platform.exitProgram = exitProgram;
     clearKeyQueue();

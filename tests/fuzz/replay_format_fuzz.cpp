@@ -17,18 +17,24 @@ void requireRaceValues(const Replay& replay) {
     require(s.turnStep >= 1 && s.reserveRate >= 1 && s.computerSkill >= 1, "settings in the game's ranges");
     require(s.playerName[1].size() <= 255 && s.playerName[2].size() <= 255, "names of at most 255 characters");
     require(replay.passes >= 1 && replay.winner <= wormCount, "passes from 1, a winner from 0 to 4");
-    require(!replay.endedByEscape || replay.winner == 0, "a race ended by Escape has no winner");
-    for (size_t k = 0; k < replay.keys.size(); ++k)
-        require(replay.keys[k].pass >= 1 && (k == 0 || replay.keys[k].pass > replay.keys[k - 1].pass),
-                "one key a pass, the passes growing from 1");
-    require(replay.keys.empty() || replay.keys.back().pass <= replay.passes, "no key after the race's last pass");
+    require(replay.endedBy == RaceEnd::crashes || replay.winner == 0, "a race not ended by crashes has no winner");
+    uint64_t keys = 0;
+    uint64_t nextFree = 1;  // the first pass after the runs so far
+    for (const ReplayKeyRun& run : replay.keys.runs) {
+        require(run.count >= 1 && run.firstPass >= nextFree, "runs of keys, one a pass, the passes growing from 1");
+        nextFree = uint64_t(run.firstPass) + run.count;
+        keys += run.count;
+    }
+    require(keys == replay.keys.codes.size(), "a pass for every key");
+    require(lastKeyPass(replay.keys) <= replay.passes, "no key after the race's last pass");
     require(replay.endLineNumber >= 2, "the end line is read");
 }
 
 bool sameReplay(const Replay& a, const Replay& b) {
-    if (a.keys.size() != b.keys.size()) return false;
-    for (size_t k = 0; k < a.keys.size(); ++k)
-        if (a.keys[k].pass != b.keys[k].pass || a.keys[k].code != b.keys[k].code) return false;
+    if (a.keys.codes != b.keys.codes || a.keys.runs.size() != b.keys.runs.size()) return false;
+    for (size_t r = 0; r < a.keys.runs.size(); ++r)
+        if (a.keys.runs[r].firstPass != b.keys.runs[r].firstPass || a.keys.runs[r].count != b.keys.runs[r].count)
+            return false;
     const GameSettings& s = a.settings;
     const GameSettings& t = b.settings;
     for (int i = 1; i <= wormCount; ++i)
@@ -38,7 +44,7 @@ bool sameReplay(const Replay& a, const Replay& b) {
     return s.turnStep == t.turnStep && s.baseSpeed == t.baseSpeed && s.reserveRate == t.reserveRate &&
            s.computerSkill == t.computerSkill && s.shieldBudget == t.shieldBudget &&
            s.playerName[1] == t.playerName[1] && s.playerName[2] == t.playerName[2] && a.seed == b.seed &&
-           a.passes == b.passes && a.endedByEscape == b.endedByEscape && a.winner == b.winner &&
+           a.passes == b.passes && a.endedBy == b.endedBy && a.builtinFont == b.builtinFont && a.winner == b.winner &&
            a.pictureKnown == b.pictureKnown && (!a.pictureKnown || a.picture == b.picture);
 }
 

@@ -29,8 +29,8 @@ bool knownScanCode(uint8_t scan) {
     }
 }
 
-void requireValidKeys(const std::vector<TerminalKey>& keys) {
-    for (const TerminalKey& key : keys) {
+void requireValidKeys(const std::vector<KeyStroke>& keys) {
+    for (const KeyStroke& key : keys) {
         if (key.extended) {
             require(knownScanCode(key.code), "an extended key has a known scan code");
         } else {
@@ -45,9 +45,9 @@ size_t escapes(const std::string& text) {
     return count;
 }
 
-size_t escapes(const std::vector<TerminalKey>& keys) {
+size_t escapes(const std::vector<KeyStroke>& keys) {
     size_t count = 0;
-    for (const TerminalKey& key : keys) count += !key.extended && key.code == 27;
+    for (const KeyStroke& key : keys) count += !key.extended && key.code == 27;
     return count;
 }
 
@@ -67,10 +67,10 @@ bool longParameterRun(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     TerminalKeyDecoder decoder;
-    std::vector<TerminalKey> keys;
+    std::vector<KeyStroke> keys;
     // The same bytes, each stretch between timeouts decoded in one read.
     TerminalKeyDecoder wholeDecoder;
-    std::vector<TerminalKey> wholeKeys;
+    std::vector<KeyStroke> wholeKeys;
     std::string stretch;
     std::string all;
     while (input.remaining_bytes() > 0) {

@@ -3,7 +3,7 @@
 # every output file byte for byte: the check that a change to the engine
 # (or the software extended precision) leaves every race exactly as it was.
 #
-#   bench/compare_sims.sh OLD-SIM NEW-SIM COUNT [FIRST]
+#   tools/compare_sims.sh OLD-SIM NEW-SIM COUNT [FIRST]
 #
 # Run k (FIRST to FIRST + COUNT - 1) is made from k alone: random settings
 # typed into the settings editor (turn step, base speed, reserve rate,
