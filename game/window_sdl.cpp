@@ -207,6 +207,8 @@ void setTitle(const std::string& note) {
                         reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
         XFlush(display);
     }
+    race.titleNoteUntil = note.empty() ? 0 : nowMillis() + titleNoteMillis;
+}
 
 void takeScreenshot() {
     const Screenshot shot = saveScreenshot();
