@@ -90,9 +90,9 @@ startRace() {
 }
 # The newest replay of a side.
 newest() { ls -t "$work/$1/quirlzug/replays/"*.qzr 2> /dev/null | head -1; }
-# Waits up to 30 s until both sides have saved $1 replays.
+# Waits up to 20 s until both sides have saved $1 replays.
 waitForReplays() {
-    for _ in $(seq 300); do
+    for _ in $(seq 200); do
         [ "$(ls "$work/host/quirlzug/replays/" 2> /dev/null | wc -l)" -ge "$1" ] &&
             [ "$(ls "$work/guest/quirlzug/replays/" 2> /dev/null | wc -l)" -ge "$1" ] && return 0
         sleep 0.1
@@ -162,9 +162,11 @@ waitFor "Starte Spiel"
 startRace
 typeOn "$hostDisplay" "$hostWindow" d
 typeOn "$guestDisplay" "$guestWindow" KP_4
-sameRace 3 "by=crashes"
+# The replays are saved as the passes end, before the winner's pause, which Enter ends.
+waitForReplays 3
 typeOn "$guestDisplay" "$guestWindow" Return
 typeOn "$hostDisplay" "$hostWindow" Return
+sameRace 3 "by=crashes"
 waitFor "Starte Spiel"
 
 # --- Garbage at the host's port changes nothing.
