@@ -13,6 +13,7 @@ constexpr size_t channelCount = 2;
 constexpr uint8_t keyChannel = 0;         // unreliable, sequenced
 constexpr uint8_t controlChannel = 1;     // reliable, ordered
 constexpr size_t waitingDataLimit = 256 * 1024;  // what a peer may have ENet hold for it, at most
+constexpr enet_uint32 closeMillis = 300;         // closing, the link waits this long for the peers to answer
 
 struct NetLink {
     bool started;     // enet_initialize has run
@@ -156,9 +157,23 @@ uint32_t netLinkBytesReceived() { return udp.host != nullptr ? udp.host->totalRe
 
 void netLinkClose() {
     if (udp.host == nullptr) return;
-    for (size_t i = 0; i < udp.host->peerCount; ++i)
-        if (udp.host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(&udp.host->peers[i], 0);
-    enet_host_flush(udp.host);
+    // Disconnecting later lets what is queued (a last message) arrive first;
+    // a peer that does not answer within a moment is dropped all the same.
+    bool waiting = false;
+    for (size_t i = 0; i < udp.host->peerCount; ++i) {
+        if (udp.host->peers[i].state != ENET_PEER_STATE_CONNECTED) continue;
+        enet_peer_disconnect_later(&udp.host->peers[i], 0);
+        waiting = true;
+    }
+    const enet_uint32 until = enet_time_get() + closeMillis;
+    ENetEvent e{};
+    while (waiting && enet_time_get() < until) {
+        if (enet_host_service(udp.host, &e, 10) <= 0) continue;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        waiting = false;
+        for (size_t i = 0; i < udp.host->peerCount; ++i)
+            if (udp.host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) waiting = true;
+    }
     enet_host_destroy(udp.host);
     udp.host = nullptr;
 }

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Network play's faults, each where a user meets it: a game of another
+# protocol version is refused on either side with a message naming both
+# versions; a guest that breaks the protocol loses its connection and the
+# host's menu says so; a guest asked for the code on its terminal joins, and
+# Escape in its window between races leaves (status 0) with the host's menu
+# going on; the host killed during a race: the guest's window says so and the
+# guest ends (status 1) with the message on its terminal.
+# $1: the build folder, holding ./quirlzug and tests/tools/quirlzug-net-peer.
+set -u
+. "$(dirname "$0")/tmux_lib.bash" "$1"
+. "$e2e/net_lib.bash"
+peer="$build/tests/tools/quirlzug-net-peer"
+requireNamespaces
+makeWire 5 1 0
+startDisplay hostDisplay
+startDisplay guestDisplay
+cat > "$work/in-host-ns" <<EOS
+#!/bin/sh
+exec ip netns exec $hostNs "$build/quirlzug" "\$@"
+EOS
+chmod +x "$work/in-host-ns"
+inGuestNs() { ip netns exec "$guestNs" "$@"; }
+
+# --- A host of another protocol version turns the real guest away.
+ip netns exec "$hostNs" "$peer" refuse 47361 9 > "$work/fake-host.out" &
+fakeHost=$!
+sleep 0.3
+inGuestNs env DISPLAY="$guestDisplay" "$build/quirlzug" --join "$hostIp:47361" --code 123456 \
+    < /dev/null > "$work/v.out" 2> "$work/v.err"
+status=$?
+wait "$fakeHost"
+[ "$status" = 2 ] || fail "another version: the guest's status $status, wanted 2"
+grep -q "the host speaks network protocol version 9, this game version 1" "$work/v.err" ||
+    fail "another version: the guest said $(cat "$work/v.err")"
+
+game="$work/in-host-ns"
+gameArgs="--host"
+startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host"
+waitFor "Mitspielen: quirlzug --join"
+code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
+before=$(screen)
+
+# --- The real host turns a guest of another version away, its screen unchanged.
+answer=$(inGuestNs "$peer" knock "$hostIp" 47360 7 "$code")
+[ "$answer" = "refused 3 (host version 1)" ] || fail "another version at the host: $answer"
+sleep 0.3
+[ "$(screen)" = "$before" ] || fail "a guest of another version changed the host's screen"
+
+# --- A guest that breaks the protocol is dropped, and the menu says so.
+answer=$(inGuestNs "$peer" break "$hostIp" 47360 "$code")
+[ "$answer" = dropped ] || fail "a guest breaking the protocol: $answer"
+waitFor "Protokollfehler des Mitspielers"
+
+# --- The guest asked for the code on its terminal, typed without echo.
+"${tm[@]}" new-session -d -x 100 -y 10 -s guest \
+    "ip netns exec $guestNs env DISPLAY=$guestDisplay XDG_STATE_HOME=$work/guest $build/quirlzug --join $hostIp; echo GUEST-EXIT=\$?; sleep 600"
+for _ in $(seq 100); do "${tm[@]}" capture-pane -p -t guest | grep -q "Code:" && break; sleep 0.1; done
+"${tm[@]}" send-keys -t guest "$code" Enter
+waitFor "Mitspieler $guestIp ist dabei"
+"${tm[@]}" capture-pane -p -t guest | grep -q "$code" && fail "the code was echoed on the guest's terminal"
+guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
+typeOn "$guestDisplay" "$guestWindow" Escape
+for _ in $(seq 50); do "${tm[@]}" capture-pane -p -t guest | grep -q "GUEST-EXIT=" && break; sleep 0.1; done
+"${tm[@]}" capture-pane -p -t guest | grep -q "GUEST-EXIT=0" || fail "Escape between races: $("${tm[@]}" capture-pane -p -t guest)"
+waitFor "Der Mitspieler ist gegangen"
+
+# --- The host killed during a race: the guest's window says so, then the guest ends.
+DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" inGuestNs "$build/quirlzug" --join "$hostIp" --code "$code" \
+    < /dev/null > "$work/g.out" 2> "$work/g.err" &
+guestPid=$!
+waitFor "Mitspieler $guestIp ist dabei"
+"${tm[@]}" send-keys -t qz 1
+windowOn "$hostDisplay" > /dev/null || fail "no race window on the host"
+sleep 11
+kill -9 "$(cat "$work/pid")"
+sleep 3.2
+DISPLAY="$guestDisplay" xdotool search --name '^Quirlzug' getwindowname %@ 2> /dev/null |
+    grep -q "Verbindung zum Gastgeber verloren" || fail "the guest's window does not say the host is gone"
+gone=""
+for _ in $(seq 100); do kill -0 "$guestPid" 2> /dev/null || { gone=yes; break; }; sleep 0.1; done
+[ -n "$gone" ] || fail "the guest did not end without its host"
+wait "$guestPid"
+status=$?
+[ "$status" = 1 ] || fail "the guest without its host: status $status, wanted 1"
+grep -q "Verbindung zum Gastgeber verloren" "$work/g.err" || fail "the guest said $(cat "$work/g.err")"
+finish "network play's faults"
