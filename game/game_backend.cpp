@@ -18,18 +18,26 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "game/clock.h"
 #include "game/input_wait.h"
+#include "game/options.h"
 #include "game/race_overlay.h"
 #include "game/race_pacer.h"
 #include "game/race_stage_keys.h"
 #include "game/replay_save.h"
+#include "game/scores.h"
 #include "game/surface_dump.h"
 #include "game/terminal.h"
 #include "game/window.h"
 #include "platform/backend.h"
+#include "platform/colours.h"
+#include "platform/cp437.h"
 #include "platform/key_queue.h"
+#include "platform/text_screen.h"
+#include "race/worms.h"
 #include "replay/replay_recorder.h"
 
 namespace {
@@ -43,14 +51,14 @@ struct GameStages {
     bool watching;            // the race is watched (the replay viewer), not played
     double pace;              // 1, or 2 while a watched race runs at double pace
     RacePacer pacer;          // the race's frames
+    bool rematch;             // the user asked for the next race at once: the menu's next wait types "1"
+    std::string notice;       // shown below the menu until the first race (a malformed key file)
+    std::string toldAtExit;   // the notice again, on standard error once the terminal is back
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, false, {}, {}};
 
-// What the window shows over the picture: a watched race shows none.
-void showOverlay(OverlayScene scene, double millisLeft = 0) {
-    showRaceOverlay(game.watching ? OverlayScene::none : scene, millisLeft);
-}
+void showOverlay(OverlayScene scene, double millisLeft = 0) { showRaceOverlay(scene, millisLeft); }
 
 // The user closed the window: the race ends as by Escape; a pause ends at
 // once. Watching, the watching ends.
@@ -66,6 +74,7 @@ void switchPace() {
     const double before = game.pace;
     game.pace = before == 1.0 ? 2.0 : 1.0;
     setRacePacingRate(game.pacer, game.pace);
+    setOverlayWatching(true, game.pace != 1.0);
     // What is left of a pause passes at the new pace too.
     const double now = nowMillis();
     if (game.waitEnd > now) game.waitEnd = now + (game.waitEnd - now) * before / game.pace;
@@ -81,6 +90,16 @@ void onWindowKey(const WindowKey& key) {
             postEscapeFirst();
             break;
         case WindowKeyEffect::endPause: game.pauseCut = true; break;
+        case WindowKeyEffect::skipCountdown: {
+            const double now = nowMillis();
+            game.waitEnd = std::min(game.waitEnd, now + countdownSeconds * 1000.0 / game.pace);
+            break;
+        }
+        case WindowKeyEffect::rematch:
+            game.pauseCut = true;
+            game.rematch = true;
+            break;
+        case WindowKeyEffect::switchSound: break;
         case WindowKeyEffect::pause:
             game.heldFrom = game.stage;
             game.stage = RaceStage::paused;
@@ -133,6 +152,7 @@ void waitForPauseEnd(bool stopOnKey) {
         }
         const double left = game.waitEnd - nowMillis();
         if (game.stage == RaceStage::startPause) showOverlay(OverlayScene::start, left);
+        if (game.stage == RaceStage::endPause) showOverlay(OverlayScene::end);
         if (windowIsOpen()) windowPresent();
         if (game.pauseCut || (stopOnKey && keyQueued()) || left <= 0) return;
         // Wake for the pause's end, or the next second for the countdown.
@@ -144,7 +164,15 @@ void waitForPauseEnd(bool stopOnKey) {
     }
 }
 
+// The menu after a race ended by "n" (or a controller's south button) in its
+// end pause: the "1" that starts the next race is typed here, so the shell
+// runs exactly as if the user had typed it.
 void gameWaitForKey() {
+    if (game.rematch && !windowIsOpen()) {
+        game.rematch = false;
+        postKey(plainKey('1'));
+        return;
+    }
     while (!keyQueued()) {
         if (windowIsOpen()) {
             game.waitEnd = nowMillis() + windowFrameMillis();
@@ -156,7 +184,10 @@ void gameWaitForKey() {
 }
 
 void gamePause(uint16_t millis) {
-    if (game.stage == RaceStage::racing) game.stage = RaceStage::endPause;
+    if (game.stage == RaceStage::racing) {
+        game.stage = RaceStage::endPause;
+        if (!game.watching) countRaceResult(raceScores, raceResult.winner);
+    }
     game.pauseCut = false;
     game.waitEnd = nowMillis() + millis / game.pace;
     waitForPauseEnd(false);
@@ -173,6 +204,8 @@ uint64_t gameRandomSeed() {
 
 bool gameOpenWindow() {
     game.stage = RaceStage::startPause;
+    game.notice.clear();
+    if (!game.watching) beginScoredRace(raceScores);
     showOverlay(OverlayScene::none);
     return windowOpen();
 }
@@ -212,11 +245,44 @@ void gameBeginRacePass(uint32_t pass) {
     while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
 }
 
+// The notice below the menu, in rows of the text screen that are blank, for
+// this one drawing: the text screen itself stays as the shell wrote it.
+void gameShowText() {
+    if (game.notice.empty()) {
+        terminalShowText();
+        return;
+    }
+    constexpr int firstRow = textRows - 4;
+    TextCell saved[textRows - firstRow][textColumns];
+    bool blank = true;
+    for (int r = firstRow; r < textRows - 1; ++r)
+        for (int c = 0; c < textColumns; ++c) {
+            saved[r - firstRow][c] = textScreen.cells[r][c];
+            blank = blank && textCellBlank(textScreen.cells[r][c]);
+        }
+    if (!blank) {
+        terminalShowText();
+        return;
+    }
+    size_t at = 0;
+    for (int r = firstRow; r < textRows - 1; ++r)
+        for (int c = 0; c < textColumns && at < game.notice.size(); ++c) {
+            const long cp = readUtf8(game.notice, at);
+            const int code = cp < 0 ? '?' : unicodeToCp437(char32_t(cp));
+            if (cp < 0) ++at;
+            textScreen.cells[r][c] = {uint8_t(code >= 32 ? code : '?'), colourLightRed};
+        }
+    terminalShowText();
+    for (int r = firstRow; r < textRows - 1; ++r)
+        for (int c = 0; c < textColumns; ++c) textScreen.cells[r][c] = saved[r - firstRow][c];
+}
+
 [[noreturn]] void gameExit(int status) {
     if (windowIsOpen()) windowClose();
     terminalShowText();
     terminalRestore();
     reportUnsavedReplays();
+    if (!game.toldAtExit.empty()) std::fprintf(stderr, "quirlzug: %s\n", game.toldAtExit.c_str());
     std::exit(status);
 }
 
@@ -224,7 +290,7 @@ void gameBeginRacePass(uint32_t pass) {
 
 void useGameBackend() {
     platform = nullBackend;
-    platform.showText = terminalShowText;
+    platform.showText = gameShowText;
     platform.ringBell = terminalBell;
     platform.waitForKey = gameWaitForKey;
     platform.keyRead = recordKeyRead;
@@ -235,6 +301,15 @@ void useGameBackend() {
     platform.beginRacePass = gameBeginRacePass;
     platform.exitProgram = gameExit;
     windowSetKeyHandler(onWindowKey);
+    raceScores.target = uint16_t(gameOptions.firstTo);
 }
 
-void watchInGameWindow() { game.watching = true; }
+void showBelowMenu(const std::string& notice) {
+    game.notice = notice;
+    game.toldAtExit = notice;
+}
+
+void watchInGameWindow() {
+    game.watching = true;
+    setOverlayWatching(true, false);
+}

@@ -2,11 +2,18 @@
 // for the race, real time for pauses and the race's pace.
 #pragma once
 
+#include <string>
+
 // Called by main: fills in the platform record for the game.
 void useGameBackend();
+// Called by main after useGameBackend, before the menu: a line for the user
+// (a key file that could not be used), shown below the menu until the first
+// race begins, and again on standard error once the game has ended.
+void showBelowMenu(const std::string& notice);
 // Called by the replay viewer after useGameBackend: the races in the window
 // are watched, not played. No window key reaches the key queue and nothing is
-// drawn over the picture; p or Pause holds the race at any stage, f switches
+// drawn over the picture but the start's names and arrows, the pause notice
+// and a mark of the double pace; p or Pause holds the race at any stage, f switches
 // between the game's pace and double it, Escape or closing the window end the
 // program (platform.exitProgram(0)); Enter or space end the end pause.
 void watchInGameWindow();

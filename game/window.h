@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/key_codes.h"
 
@@ -19,17 +20,34 @@ void windowPresent();
 bool windowPumpEvents();
 // Milliseconds between two frames: the display's refresh interval, at least 1000 / 60.
 double windowFrameMillis();
+// Called by the game's backend: what the title says after the game's name,
+// for this window and the next ("Ton aus", the replay watched); "" for nothing.
+void windowSetTitleText(const std::string& text);
 
-// A key typed in the window.
+// What a key typed in the window is for, beside its code (race_stage_keys.h
+// says what each does at each stage of a race).
+enum class KeyRole : uint8_t {
+    plain,     // no role of its own: its code goes to the race
+    end,       // Escape: ends the race
+    pause,     // p, the Pause key: pauses the race and lets it go on
+    go,        // Enter, space: ends a pause at once (the start's only down to its countdown)
+    next,      // n: from the end pause, the next race at once
+    mute,      // m: sound off and on
+    padStart,  // a controller's Start: pauses the race and lets it go on; in the pauses as go
+    padSouth,  // a controller's south button: its player's shield; in the end pause as next
+};
+
+// A key typed in the window, or a controller's button.
 struct WindowKey {
-    bool pauseKey;     // the Pause key, which has no code of its own
+    KeyRole role;    // what it is for
+    bool hasCode;    // false for the keys without a code of their own (the Pause key, Start)
     KeyStroke code;  // otherwise the key's code, as the terminal would give it
-    bool repeat;       // the key is held down and comes again
+    bool repeat;     // a held key typed again
 };
 using WindowKeyHandler = void (*)(const WindowKey& key);
 // Called by the game's backend at start-up: where the window's keys go.
-// Without a handler the codes are posted to the key queue and the Pause key
-// gives nothing.
+// Without a handler the codes are posted to the key queue and the keys
+// without a code give nothing.
 void windowSetKeyHandler(WindowKeyHandler handler);
 
 // For waiting without waking: the file descriptor that becomes readable when
