@@ -29,6 +29,8 @@
 #include "game/race_stage_keys.h"
 #include "game/replay_save.h"
 #include "game/scores.h"
+#include "game/sound.h"
+#include "game/sound_cues.h"
 #include "game/surface_dump.h"
 #include "game/terminal.h"
 #include "game/window.h"
@@ -54,9 +56,23 @@ struct GameStages {
     bool rematch;             // the user asked for the next race at once: the menu's next wait types "1"
     std::string notice;       // shown below the menu until the first race (a malformed key file)
     std::string toldAtExit;   // the notice again, on standard error once the terminal is back
+    RaceSounds sounds;        // what the race has sounded so far
+    std::string watched;      // the replay's file when watching, for the title
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, false, {}, {}};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, false, {}, {}, {}, {}};
+
+// Plays the sounds in `due`, as belonging to race pass `pass`.
+void play(const std::vector<Sound>& due, uint32_t pass) {
+    for (const Sound& sound : due) playSound(sound, pass);
+}
+
+// The title says what is watched and whether the sound is off.
+void updateTitle() {
+    std::string text = game.watched.empty() ? "" : "Wiederholung: " + game.watched;
+    if (soundMuted()) text += (text.empty() ? "" : " \xE2\x80\x93 ") + std::string("Ton aus");
+    windowSetTitleText(text);
+}
 
 void showOverlay(OverlayScene scene, double millisLeft = 0) { showRaceOverlay(scene, millisLeft); }
 
@@ -99,7 +115,10 @@ void onWindowKey(const WindowKey& key) {
             game.pauseCut = true;
             game.rematch = true;
             break;
-        case WindowKeyEffect::switchSound: break;
+        case WindowKeyEffect::switchSound:
+            setSoundMuted(!soundMuted());
+            updateTitle();
+            break;
         case WindowKeyEffect::pause:
             game.heldFrom = game.stage;
             game.stage = RaceStage::paused;
@@ -151,7 +170,12 @@ void waitForPauseEnd(bool stopOnKey) {
             continue;
         }
         const double left = game.waitEnd - nowMillis();
-        if (game.stage == RaceStage::startPause) showOverlay(OverlayScene::start, left);
+        if (game.stage == RaceStage::startPause) {
+            showOverlay(OverlayScene::start, left);
+            std::vector<Sound> due;
+            countdownSounds(game.sounds, left, due);
+            play(due, 0);
+        }
         if (game.stage == RaceStage::endPause) showOverlay(OverlayScene::end);
         if (windowIsOpen()) windowPresent();
         if (game.pauseCut || (stopOnKey && keyQueued()) || left <= 0) return;
@@ -187,6 +211,10 @@ void gamePause(uint16_t millis) {
     if (game.stage == RaceStage::racing) {
         game.stage = RaceStage::endPause;
         if (!game.watching) countRaceResult(raceScores, raceResult.winner);
+        std::vector<Sound> due;
+        passSounds(game.sounds, worms, due);
+        winnerSound(raceResult.winner, !game.watching && raceScores.matchWinner == raceResult.winner, due);
+        play(due, raceProgress.passes);
     }
     game.pauseCut = false;
     game.waitEnd = nowMillis() + millis / game.pace;
@@ -206,6 +234,7 @@ bool gameOpenWindow() {
     game.stage = RaceStage::startPause;
     game.notice.clear();
     if (!game.watching) beginScoredRace(raceScores);
+    startRaceSounds(game.sounds);
     showOverlay(OverlayScene::none);
     return windowOpen();
 }
@@ -227,6 +256,15 @@ void gameCloseWindow() {
 // The race runs at its pace: once the passes of a frame are done, the frame
 // is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
+    std::vector<Sound> due;
+    if (pass == 1) {
+        goSound(due);
+        play(due, 1);
+    } else {
+        // The pass before has crashed a worm or switched a shield.
+        passSounds(game.sounds, worms, due);
+        if (!due.empty()) play(due, pass - 1);
+    }
     if (pass == 1) {
         game.stage = RaceStage::racing;
         showOverlay(OverlayScene::none);
@@ -302,6 +340,8 @@ void useGameBackend() {
     platform.exitProgram = gameExit;
     windowSetKeyHandler(onWindowKey);
     raceScores.target = uint16_t(gameOptions.firstTo);
+    setSoundMuted(gameOptions.mute);
+    updateTitle();
 }
 
 void showBelowMenu(const std::string& notice) {
@@ -309,7 +349,9 @@ void showBelowMenu(const std::string& notice) {
     game.toldAtExit = notice;
 }
 
-void watchInGameWindow() {
+void watchInGameWindow(const std::string& name) {
     game.watching = true;
+    game.watched = name;
     setOverlayWatching(true, false);
+    updateTitle();
 }

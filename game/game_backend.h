@@ -10,10 +10,10 @@ void useGameBackend();
 // (a key file that could not be used), shown below the menu until the first
 // race begins, and again on standard error once the game has ended.
 void showBelowMenu(const std::string& notice);
-// Called by the replay viewer after useGameBackend: the races in the window
-// are watched, not played. No window key reaches the key queue and nothing is
+// Called by the replay viewer after useGameBackend, with the replay's file
+// name for the title: the races in the window are watched, not played. No window key reaches the key queue and nothing is
 // drawn over the picture but the start's names and arrows, the pause notice
 // and a mark of the double pace; p or Pause holds the race at any stage, f switches
 // between the game's pace and double it, Escape or closing the window end the
 // program (platform.exitProgram(0)); Enter or space end the end pause.
-void watchInGameWindow();
+void watchInGameWindow(const std::string& name);

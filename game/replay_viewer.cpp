@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "game/game_backend.h"
 #include "game/surface_dump.h"
@@ -68,7 +69,7 @@ void watchReplay(const std::string& path) {
     }
     viewer.path = path;
     useGameBackend();
-    watchInGameWindow();
+    watchInGameWindow(std::filesystem::path(path).filename().string());
     viewer.game = platform;
     platform.keyRead = nullBackend.keyRead;
     platform.randomSeed = viewerRandomSeed;

@@ -22,6 +22,9 @@ constexpr int countdownSize = 8;
 
 using Block = std::vector<PlacedRuns>;
 
+// Where the key table may go: the arena, a few pixels off its border.
+constexpr Box tableRoom{arenaInside.left + 3, arenaInside.top + 4, arenaInside.right - 3, arenaInside.bottom - 3};
+
 // ---- Markers ----
 
 // A ring around a start pixel and an arrow out of it along the heading.
@@ -139,25 +142,32 @@ void windowBlocks(std::vector<Block>& blocks) {
         }
         return runs;
     };
-    const int room = arenaInside.right - arenaInside.left - 8;
-    if (runsWidth(line(0, items.size()), overlayTextSize) <= room) {
-        blocks.push_back({cell(line(0, items.size()), 0, 0)});
-        return;
+    // As many items a line as fit.
+    const int room = tableRoom.right - tableRoom.left + 1;
+    size_t from = 0;
+    for (size_t to = 1; to <= items.size(); ++to) {
+        const bool full = to < items.size() && runsWidth(line(from, to + 1), overlayTextSize) > room;
+        if (!full && to < items.size()) continue;
+        blocks.push_back({cell(line(from, to), 0, 0)});
+        from = to;
     }
-    const size_t half = (items.size() + 1) / 2;
-    blocks.push_back({cell(line(0, half), 0, 0)});
-    blocks.push_back({cell(line(half, items.size()), 0, 0)});
 }
 
-// The score so far, small: each worm's name in its colour and its wins.
+// The score so far, small: each worm's name in its colour and its wins; the
+// names are cut as far as the arena's width asks.
 void scoreBlock(std::vector<Block>& blocks) {
     if (!hasScore(raceScores)) return;
-    Runs runs{{"Stand:  ", colourLightGrey}};
-    for (WormIndex i = 1; i <= wormCount; ++i) {
-        runs.push_back({fitted(wormName(i), smallTextSize, 120) + " ", wormColourOf(i)});
-        runs.push_back({std::to_string(raceScores.wins[i]) + (i < wormCount ? "    " : ""), colourWhite});
+    const int room = tableRoom.right - tableRoom.left + 1;
+    Runs runs;
+    for (int nameWidth = 120; nameWidth >= 16; nameWidth -= 8) {
+        runs = {{"Stand:  ", colourLightGrey}};
+        for (WormIndex i = 1; i <= wormCount; ++i) {
+            runs.push_back({fitted(wormName(i), smallTextSize, nameWidth) + " ", wormColourOf(i)});
+            runs.push_back({std::to_string(raceScores.wins[i]) + (i < wormCount ? "   " : ""), colourWhite});
+        }
+        if (raceScores.target > 0) runs.push_back({"   bis " + std::to_string(raceScores.target), colourLightGrey});
+        if (runsWidth(runs, smallTextSize) <= room) break;
     }
-    if (raceScores.target > 0) runs.push_back({"    bis " + std::to_string(raceScores.target), colourLightGrey});
     blocks.push_back({cell(std::move(runs), 0, 0, smallTextSize)});
 }
 
@@ -186,8 +196,6 @@ void stack(std::vector<Block>& blocks, size_t playerBlocks) {
 
 // ---- Placing the table ----
 
-constexpr Box tableRoom{arenaInside.left + 3, arenaInside.top + 4, arenaInside.right - 3, arenaInside.bottom - 3};
-
 bool clearOf(const Box& box, const std::vector<Box>& others) {
     for (const Box& other : others)
         if (overlaps(box, other)) return false;
@@ -209,14 +217,49 @@ bool freeAt(const std::vector<Box>& boxes, int dx, int dy, const std::vector<Box
     return true;
 }
 
-// The horizontal shifts tried: centred, then to the left and the right edge.
-std::vector<int> sideShifts(const Box& box) {
-    return {0, tableRoom.left - box.left, tableRoom.right - box.right};
+// The horizontal shifts tried for a box: centred, then to the left and the
+// right edge; `everywhere` adds every eighth pixel between, nearest the centre first.
+std::vector<int> sideShifts(const Box& box, bool everywhere) {
+    const int leftmost = tableRoom.left - box.left;
+    const int rightmost = tableRoom.right - box.right;
+    std::vector<int> shifts{0, leftmost, rightmost};
+    if (!everywhere) return shifts;
+    for (int away = 8; away < std::max(-leftmost, rightmost); away += 8) {
+        if (away < rightmost) shifts.push_back(away);
+        if (-away > leftmost) shifts.push_back(-away);
+    }
+    return shifts;
+}
+
+// Each block where it first fits from the top down, clear of those placed
+// before; false if one fits nowhere (it then goes to the bottom).
+bool placeOneByOne(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::vector<Box>& keepClear) {
+    std::vector<Box> taken = keepClear;
+    bool all = true;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const Box box = boxes[b];
+        int bestDx = 0;
+        int bestDy = tableRoom.bottom - box.bottom;
+        bool found = false;
+        const std::vector<int> shifts = sideShifts(box, true);
+        for (int dy = tableRoom.top - box.top; dy <= tableRoom.bottom - box.bottom && !found; dy += 2)
+            for (const int dx : shifts)
+                if (!found && freeAt({box}, dx, dy, taken)) {
+                    bestDx = dx;
+                    bestDy = dy;
+                    found = true;
+                }
+        all = all && found;
+        shiftBlock(blocks[b], bestDx, bestDy);
+        boxes[b] = moved(box, bestDx, bestDy);
+        taken.push_back(grown(boxes[b], 3));
+    }
+    return all;
 }
 
 // The whole table at the bottom, at the top, or anywhere between (from the
-// bottom up); else block by block, each where it first fits. The boxes end
-// where the blocks go.
+// bottom up); else block by block, each where it first fits; else row by
+// row. The boxes end where the blocks go.
 void placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::vector<Box>& keepClear) {
     Box all = boxes.front();
     for (const Box& box : boxes) all = joined(all, box);
@@ -224,7 +267,7 @@ void placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::
     const int top = tableRoom.top - all.top;
     std::vector<int> heights{bottom, top};
     for (int dy = bottom - 2; dy > top; dy -= 2) heights.push_back(dy);
-    for (const int dx : sideShifts(all))
+    for (const int dx : sideShifts(all, false))
         for (const int dy : heights)
             if (freeAt(boxes, dx, dy, keepClear)) {
                 for (size_t b = 0; b < blocks.size(); ++b) {
@@ -233,30 +276,32 @@ void placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::
                 }
                 return;
             }
-    std::vector<Box> taken = keepClear;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        const Box box = boxes[b];
-        int bestDx = 0;
-        int bestDy = tableRoom.bottom - box.bottom;
-        bool found = false;
-        for (int dy = tableRoom.bottom - box.bottom; dy >= tableRoom.top - box.top && !found; dy -= 2)
-            for (const int dx : sideShifts(box))
-                if (!found && freeAt({box}, dx, dy, taken)) {
-                    bestDx = dx;
-                    bestDy = dy;
-                    found = true;
-                }
-        shiftBlock(blocks[b], bestDx, bestDy);
-        boxes[b] = moved(box, bestDx, bestDy);
-        taken.push_back(grown(boxes[b], 3));
+    if (placeOneByOne(blocks, boxes, keepClear)) return;
+    // The blocks in their rows: a controller's buttons may go apart from its player's keys.
+    std::vector<Block> rows;
+    for (const Block& block : blocks) {
+        const size_t first = rows.size();
+        for (const PlacedRuns& part : block) {
+            auto row = std::find_if(rows.begin() + std::ptrdiff_t(first), rows.end(),
+                                    [&](const Block& r) { return r.front().y == part.y; });
+            if (row == rows.end()) {
+                rows.push_back({part});
+            } else {
+                row->push_back(part);
+            }
+        }
     }
+    std::vector<Box> rowBoxes;
+    for (const Block& row : rows) rowBoxes.push_back(blockBox(row));
+    placeOneByOne(rows, rowBoxes, keepClear);
+    blocks = std::move(rows);
+    boxes = std::move(rowBoxes);
 }
 
 // ---- Names ----
 
 // A name beside its start pixel: of the places around it, the one inside the
-// arena that covers least, preferring the side the worm does not head to;
-// never one over the key table while another is free of it.
+// arena that covers least, preferring the side the worm does not head to.
 PlacedRuns placeName(WormIndex i, const StartLayout& layout, const std::vector<Box>& taken) {
     PlacedRuns name = placeRuns({{fitted(wormName(i), overlayTextSize, nameWidthMax), wormColourOf(i)}});
     const Point p = canvas.starts[i - 1];
@@ -288,8 +333,6 @@ PlacedRuns placeName(WormIndex i, const StartLayout& layout, const std::vector<B
         }
         for (const Box& other : taken)
             if (overlaps(grown(box, 3), other)) cost += 500;
-        for (const Box& block : layout.blockBoxes)
-            if (overlaps(grown(box, 2), block)) cost += 100000;
         if (!found || cost < best) {
             best = cost;
             bestAt = {place.left, place.top};
@@ -316,6 +359,16 @@ StartLayout layOutStart() {
     // The countdown's place is kept free all along, so that nothing moves when it comes.
     layout.countdownPlace = grown(centredDigit(countdownSeconds).ink, 14);
 
+    for (WormIndex i = 1; i <= wormCount; ++i) layout.markers[i - 1] = startMarker(canvas.starts[i - 1], shownHeading(i));
+    std::vector<Box> taken{layout.countdownPlace};
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        if (wormName(i).empty()) continue;  // as the announcement writes nothing
+        layout.names.push_back(placeName(i, layout, taken));
+        layout.named.push_back(i);
+        taken.push_back(grown(layout.names.back().ink, 2));
+    }
+
+    // The table goes where the names and the markers leave room.
     size_t players = 0;
     if (!raceOverlay.watching) {
         playerBlocks(layout.blocks);
@@ -326,16 +379,7 @@ StartLayout layOutStart() {
     if (!layout.blocks.empty()) {
         stack(layout.blocks, players);
         for (const Block& block : layout.blocks) layout.blockBoxes.push_back(blockBox(block));
-        placeTable(layout.blocks, layout.blockBoxes, {layout.countdownPlace});
-    }
-
-    for (WormIndex i = 1; i <= wormCount; ++i) layout.markers[i - 1] = startMarker(canvas.starts[i - 1], shownHeading(i));
-    std::vector<Box> taken{layout.countdownPlace};
-    for (WormIndex i = 1; i <= wormCount; ++i) {
-        if (wormName(i).empty()) continue;  // as the announcement writes nothing
-        layout.names.push_back(placeName(i, layout, taken));
-        layout.named.push_back(i);
-        taken.push_back(layout.names.back().ink);
+        placeTable(layout.blocks, layout.blockBoxes, taken);
     }
     return layout;
 }

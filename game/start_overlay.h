@@ -2,8 +2,9 @@
 // and an arrow of its heading (a player's as the turns queued for the race
 // will leave it), the key table with the keys in force and the controllers
 // driving the players, the score once there is one, and the countdown. The
-// table is placed where it covers no start pixel, no marker and no name: at
-// the bottom, at the top, anywhere between, or split into its blocks. Pure
+// names are placed first, beside their worms; the table then goes where it
+// covers no start pixel, no marker and no name: at the bottom, at the top,
+// anywhere between, or split into its blocks. Pure
 // apart from the stroked font: the layout is computed from the worm table,
 // the settings, the key bindings, the score and raceOverlay.
 #pragma once

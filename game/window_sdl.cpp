@@ -8,8 +8,8 @@
 // changed, so a waiting race costs next to no processor time. Full screen is
 // the window manager's; with no window manager that does it (a bare X server)
 // the window covers the display itself.
-// The game controllers run with the window: its event pump hands them their
-// events (gamepad.h). The system's key repeats are ignored: the turn keys held
+// The game controllers and the sound run with the window: its event pump
+// hands the controllers their events (gamepad.h). The system's key repeats are ignored: the turn keys held
 // down repeat each on its own (held_keys.h), so that both players can hold a
 // turn at once.
 #include "game/window.h"
@@ -35,6 +35,7 @@
 #include "game/key_file.h"
 #include "game/race_overlay.h"
 #include "game/screenshot.h"
+#include "game/sound.h"
 #include "game/window_keys.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
@@ -293,6 +294,7 @@ bool openWindow() {
     SDL_RaiseWindow(race.window);
     if (!race.titleText.empty()) setTitle("");
     gamepadsStart(passOn);
+    soundStart();
     return true;
 }
 
@@ -319,6 +321,7 @@ bool windowOpen() {
 }
 
 void windowClose() {
+    soundStop();
     gamepadsStop();
     if (race.texture != nullptr) SDL_DestroyTexture(race.texture);
     if (race.renderer != nullptr) SDL_DestroyRenderer(race.renderer);
