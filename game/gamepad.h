@@ -25,5 +25,9 @@ void gamepadEvent(const SDL_Event& event);
 void gamepadRepeats();
 // The window, before it sleeps: when gamepadRepeats next has work (nowMillis), negative for never.
 double gamepadNextRepeat();
+// The window, before it sleeps: whether a controller is open. Its events
+// wake nobody (SDL reads the devices as the window pumps its events), so the
+// window must look again every frame.
+bool gamepadsOpen();
 // The start's overlay: the name of the controller that drives player 1 or 2, "" if none does.
 std::string gamepadDriving(uint8_t player);

@@ -145,6 +145,8 @@ void gamepadRepeats() {
     postKeys();
 }
 
+bool gamepadsOpen() { return gamepads.started && gamepads.table.count > 0; }
+
 double gamepadNextRepeat() { return gamepads.started ? nextGamepadChange(gamepads.table) : -1; }
 
 std::string gamepadDriving(uint8_t player) {

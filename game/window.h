@@ -58,5 +58,7 @@ int windowEventFd();
 // already waiting inside SDL, so that it must not sleep but pump them.
 bool windowEventsWaiting();
 // Milliseconds until the window wants a pump and a present although no event
-// came (a note in its title runs out), or -1 if it never does.
+// came (a note in its title runs out, a held key or a controller's turn
+// repeats, a controller is open and must be looked at every frame), or -1 if
+// it never does.
 int windowMillisToNextChange();

@@ -448,5 +448,9 @@ int windowMillisToNextChange() {
         if (at != 0) next = next < 0 ? at : std::min(next, at);
     for (const double at : {nextHeldRepeat(race.held), gamepadNextRepeat()})
         if (at >= 0) next = next < 0 ? at : std::min(next, at);
+    if (gamepadsOpen()) {
+        const double frame = nowMillis() + race.frameMillis;
+        next = next < 0 ? frame : std::min(next, frame);
+    }
     return next < 0 ? -1 : int(std::ceil(std::max(next - nowMillis(), 0.0)));
 }

@@ -1,7 +1,8 @@
 // quirlzug-gamepad-probe: opens the race window through the game's backend
 // and plays SDL's virtual game controllers into it, checking which key codes
 // reach the key queue in which order: every control of both players, a held
-// turn repeating while race passes are paced and during a pause, controllers
+// turn repeating while race passes are paced and during a pause, Start
+// pausing the race until Start again (the game asleep meanwhile), controllers
 // plugged in and out (a later one takes the first free player, a third waits
 // for one), and the controllers closing with the window and coming back with
 // the next, Start and a short press of Back giving no key, Back held for
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "game/clock.h"
 #include "game/game_backend.h"
@@ -236,6 +238,24 @@ int main() {
     std::fprintf(stderr, "race passes in 1.3 s: %u\n", pass - 1);
     expectHeldTurn('d', "d-pad right held for 1 s of race passes");
 
+    // Start pauses the race: the passes stand still until Start comes again,
+    // pressed here from another thread 0.6 s later, while the game sleeps.
+    click(first, SDL_CONTROLLER_BUTTON_START);
+    std::thread again([&] {
+        SDL_Delay(600);
+        SDL_JoystickSetVirtualButton(first.joystick, SDL_CONTROLLER_BUTTON_START, 1);
+        SDL_Delay(100);
+        SDL_JoystickSetVirtualButton(first.joystick, SDL_CONTROLLER_BUTTON_START, 0);
+    });
+    const double pausedAt = nowMillis();
+    for (const uint32_t last = pass + 200; pass < last; ++pass) paceRacePass(pass);
+    const double stood = nowMillis() - pausedAt;
+    again.join();
+    std::fprintf(stderr, "200 race passes around Start, Start: %.0f ms\n", stood);
+    if (stood < 550 || stood > 3000) fail("Start did not pause the race until Start again");
+    takeKeys();
+    taken.clear();
+
     // A turn held through a pause (the race's end pause, where the south
     // button would start the next race): the keys wait in the queue.
     axis(second, SDL_CONTROLLER_AXIS_LEFTX, -30000);
@@ -296,7 +316,8 @@ int main() {
         const double held = nowMillis();
         while (taken.empty() && nowMillis() < held + 3000) frames(1);
         std::fprintf(stderr, "Back held until its Escape: %.0f ms\n", nowMillis() - held);
-        if (nowMillis() - held < 480) fail("Back gave its Escape before half a second");
+        // held is taken two frames after the press was seen.
+        if (nowMillis() - held < 400) fail("Back gave its Escape before half a second");
         button(fifth, SDL_CONTROLLER_BUTTON_BACK, false);
         expectKeys("\x1b", "Back held in the next race's window");
         closegraph();
