@@ -283,36 +283,41 @@ void gameBeginRacePass(uint32_t pass) {
     while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
 }
 
-// The notice below the menu, in rows of the text screen that are blank, for
-// this one drawing: the text screen itself stays as the shell wrote it.
+// The notice below the menu, its lines cut to the screen's width, in rows
+// of the text screen that are blank, for this one drawing: the text screen
+// itself stays as the shell wrote it.
 void gameShowText() {
+    constexpr int firstRow = textRows - 4;
+    constexpr int rows = 3;
     if (game.notice.empty()) {
         terminalShowText();
         return;
     }
-    constexpr int firstRow = textRows - 4;
-    TextCell saved[textRows - firstRow][textColumns];
+    TextCell saved[rows][textColumns];
     bool blank = true;
-    for (int r = firstRow; r < textRows - 1; ++r)
+    for (int r = 0; r < rows; ++r)
         for (int c = 0; c < textColumns; ++c) {
-            saved[r - firstRow][c] = textScreen.cells[r][c];
-            blank = blank && textCellBlank(textScreen.cells[r][c]);
+            saved[r][c] = textScreen.cells[firstRow + r][c];
+            blank = blank && textCellBlank(saved[r][c]);
         }
     if (!blank) {
         terminalShowText();
         return;
     }
     size_t at = 0;
-    for (int r = firstRow; r < textRows - 1; ++r)
-        for (int c = 0; c < textColumns && at < game.notice.size(); ++c) {
+    for (int r = 0; r < rows && at < game.notice.size(); ++r) {
+        for (int c = 0; c < textColumns && at < game.notice.size() && game.notice[at] != '\n'; ++c) {
             const long cp = readUtf8(game.notice, at);
             const int code = cp < 0 ? '?' : unicodeToCp437(char32_t(cp));
             if (cp < 0) ++at;
-            textScreen.cells[r][c] = {uint8_t(code >= 32 ? code : '?'), colourLightRed};
+            textScreen.cells[firstRow + r][c] = {uint8_t(code >= 32 ? code : '?'), colourLightRed};
         }
+        at = game.notice.find('\n', at);
+        at = at == std::string::npos ? game.notice.size() : at + 1;
+    }
     terminalShowText();
-    for (int r = firstRow; r < textRows - 1; ++r)
-        for (int c = 0; c < textColumns; ++c) textScreen.cells[r][c] = saved[r - firstRow][c];
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < textColumns; ++c) textScreen.cells[firstRow + r][c] = saved[r][c];
 }
 
 [[noreturn]] void gameExit(int status) {
@@ -347,6 +352,8 @@ void useGameBackend() {
 void showBelowMenu(const std::string& notice) {
     game.notice = notice;
     game.toldAtExit = notice;
+    for (char& ch : game.toldAtExit)
+        if (ch == '\n') ch = ' ';
 }
 
 void watchInGameWindow(const std::string& name) {

@@ -6,9 +6,10 @@
 
 // Called by main: fills in the platform record for the game.
 void useGameBackend();
-// Called by main after useGameBackend, before the menu: a line for the user
-// (a key file that could not be used), shown below the menu until the first
-// race begins, and again on standard error once the game has ended.
+// Called by main after useGameBackend, before the menu: a notice for the
+// user (a key file that could not be used), shown below the menu until the
+// first race begins, a row for each of its lines, and again on standard
+// error, in one line, once the game has ended.
 void showBelowMenu(const std::string& notice);
 // Called by the replay viewer after useGameBackend, with the replay's file
 // name for the title: the races in the window are watched, not played. No window key reaches the key queue and nothing is

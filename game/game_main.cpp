@@ -13,7 +13,11 @@ int main(int argc, char** argv) {
     readGameOptions(argc, argv);
     const std::string keyFileProblem = loadKeyFile();
     if (!gameOptions.replayFile.empty()) {
-        if (!keyFileProblem.empty()) std::fprintf(stderr, "quirlzug: %s\n", keyFileProblem.c_str());
+        if (!keyFileProblem.empty()) {
+            std::string line = keyFileProblem;
+            line[line.find('\n')] = ' ';
+            std::fprintf(stderr, "quirlzug: %s\n", line.c_str());
+        }
         watchReplay(gameOptions.replayFile);
     }
     if (const char* why = terminalStart()) {

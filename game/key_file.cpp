@@ -140,7 +140,7 @@ std::string loadKeyFile() {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         if (errno == ENOENT && gameOptions.keysFile.empty()) return "";
-        return path + ": " + std::strerror(errno) + "; the default keys are used";
+        return path + "\n" + std::strerror(errno) + "; the default keys are used";
     }
     std::string text(longestFile + 1, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file));
@@ -154,7 +154,7 @@ std::string loadKeyFile() {
     } else if (readKeyFile(text, keyBindings, message)) {
         return "";
     }
-    return path + " " + message + "; the default keys are used";
+    return path + "\n" + message + "; the default keys are used";
 }
 
 std::string keyNameOf(const KeyBindings& bindings, KeyAction action) {

@@ -57,8 +57,8 @@ bool readKeyFile(std::string_view text, KeyBindings& bindings, std::string& mess
 std::string keyFilePath();
 // Called by main at start-up: reads the key file into keyBindings. A missing
 // file leaves the default keys. Returns "" or, for a file that cannot be
-// read or is malformed, the message for the user; the default keys are then
-// in force.
+// read or is malformed, the message for the user in two lines, the file and
+// what is wrong ("line 3: unknown key ..."); the default keys are then in force.
 std::string loadKeyFile();
 // What the start's key table shows for an action: the name of its first key
 // in force, short ("a", "F11", "Num 4").

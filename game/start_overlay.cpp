@@ -142,14 +142,22 @@ void windowBlocks(std::vector<Block>& blocks) {
         }
         return runs;
     };
-    // As many items a line as fit.
+    // As few lines as hold the items, and as even.
     const int room = tableRoom.right - tableRoom.left + 1;
-    size_t from = 0;
-    for (size_t to = 1; to <= items.size(); ++to) {
-        const bool full = to < items.size() && runsWidth(line(from, to + 1), overlayTextSize) > room;
-        if (!full && to < items.size()) continue;
-        blocks.push_back({cell(line(from, to), 0, 0)});
-        from = to;
+    for (size_t perLine = items.size(); perLine >= 1; --perLine) {
+        bool fits = true;
+        for (size_t from = 0; from < items.size() && fits; from += perLine)
+            fits = runsWidth(line(from, std::min(from + perLine, items.size())), overlayTextSize) <= room;
+        if (!fits && perLine > 1) continue;
+        const size_t lines = (items.size() + perLine - 1) / perLine;
+        const size_t even = (items.size() + lines - 1) / lines;
+        bool evenFits = true;
+        for (size_t from = 0; from < items.size() && evenFits; from += even)
+            evenFits = runsWidth(line(from, std::min(from + even, items.size())), overlayTextSize) <= room;
+        const size_t chosen = evenFits ? even : perLine;
+        for (size_t from = 0; from < items.size(); from += chosen)
+            blocks.push_back({cell(line(from, std::min(from + chosen, items.size())), 0, 0)});
+        return;
     }
 }
 

@@ -165,22 +165,22 @@ TEST_F(KeyFileLoadTest, AGoodFileIsInForce) {
 TEST_F(KeyFileLoadTest, ABadFileIsNamedAndTheDefaultKeysAreUsed) {
     const std::string path = (folder_ / "quirlzug/keys.conf").string();
     write(path, "player1.slower = Z\nplayer1.faster = Zett\n");
-    EXPECT_EQ(loadKeyFile(), path + " line 2: unknown key \"Zett\"; the default keys are used");
+    EXPECT_EQ(loadKeyFile(), path + "\nline 2: unknown key \"Zett\"; the default keys are used");
     EXPECT_TRUE(keyBindings.keys.empty());
     EXPECT_FALSE(keyBindings.rebound[int(KeyAction::slower1)]);
 }
 
 TEST_F(KeyFileLoadTest, AFileNamedOnTheCommandLineMustBeThere) {
     gameOptions.keysFile = (folder_ / "none.conf").string();
-    EXPECT_EQ(loadKeyFile(), gameOptions.keysFile + ": No such file or directory; the default keys are used");
+    EXPECT_EQ(loadKeyFile(), gameOptions.keysFile + "\nNo such file or directory; the default keys are used");
     gameOptions.keysFile = folder_.string();
-    EXPECT_EQ(loadKeyFile(), gameOptions.keysFile + " cannot be read; the default keys are used");
+    EXPECT_EQ(loadKeyFile(), gameOptions.keysFile + "\ncannot be read; the default keys are used");
 }
 
 TEST_F(KeyFileLoadTest, AHugeFileIsRefused) {
     const std::string path = (folder_ / "quirlzug/keys.conf").string();
     write(path, std::string(70000, '#'));
-    EXPECT_EQ(loadKeyFile(), path + " longer than 65536 bytes; the default keys are used");
+    EXPECT_EQ(loadKeyFile(), path + "\nlonger than 65536 bytes; the default keys are used");
 }
 
 }  // namespace
