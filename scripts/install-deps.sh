@@ -6,7 +6,7 @@ set -euo pipefail
 
 play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev xvfb x11-utils xdotool tmux imagemagick
-  nlohmann-json3-dev openbox libgif-dev)
+  nlohmann-json3-dev openbox libgif-dev python3)
 
 packages=("${play_packages[@]}")
 if [ "${1:-play}" = test ]; then
