@@ -31,25 +31,7 @@ gameArgs="--first-to 3"
 startGame DISPLAY="$DISPLAY" XDG_STATE_HOME="$state" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=disk \
     SDL_DISKAUDIOFILE="$audio" QUIRLZUG_SOUND_LOG="$log"
 
-# Quick races: base speed 1 and computers of skill 1 crash within seconds.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 1 "2. Grundgeschwindigkeit:       1 (1 = schnell)"
-setSetting 4 1 "4. Computerintelligenz:        1 (1 = dumm)"
-"${tm[@]}" send-keys -t qz 0
-waitFor "Starte Spiel"
-
-allCrashed() {
-    local i
-    for i in 0 1 2 3; do
-        [ "$(colourAt $((20 + 150 * i + 1)) 1)" = AA0000 ] || return 1
-    done
-}
-countColour() {
-    local n
-    n=$(convert "$1" -depth 8 -format %c histogram:info:- | grep -i "#$2 " | awk '{print $1}' | tr -d ':' | head -1)
-    echo "${n:-0}"
-}
+setQuickRaces
 # The keys a replay's race read, one "pass key" a line (the steering keys are plain characters).
 keysRead() {
     perl -ne 'if (/^@(\d+) (\S+)$/) { my $p = $1; print $p++, " $_\n" for split //, $2 }' "$1"
@@ -151,8 +133,13 @@ for race in $(seq 1 12); do
     # The next race at once, from the window.
     typeInWindow "$window" n
     windowGone 50 || fail "race $race: n did not end the end pause"
-    replay=$(ls "$replays"/*.qzr 2> /dev/null | tail -1)
-    [ -n "$replay" ] || { fail "race $race saved no replay"; break; }
+    # The replay is saved as the window closes.
+    for _ in $(seq 50); do
+        [ "$(ls "$replays" 2> /dev/null | grep -c '\.qzr$')" -ge "$race" ] && break
+        sleep 0.1
+    done
+    [ "$(ls "$replays" 2> /dev/null | grep -c '\.qzr$')" = "$race" ] || { fail "race $race saved no replay"; break; }
+    replay=$(ls "$replays"/*.qzr | tail -1)
     keysRead "$replay" > "$work/read"
     lefts=$(grep -c ' a$' "$work/read")
     rights=$(grep -c ' 6$' "$work/read")

@@ -36,13 +36,7 @@ if [ -n "$window" ]; then
 fi
 stillInMenu "the Escape of the start pause"
 
-# A quick race: base speed 1 and computers of skill 1 crash within seconds.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 1 "2. Grundgeschwindigkeit:       1 (1 = schnell)"
-setSetting 4 1 "4. Computerintelligenz:        1 (1 = dumm)"
-"${tm[@]}" send-keys -t qz 0
-waitFor "Starte Spiel"
+setQuickRaces
 
 # --- Space, Enter, Escape in the end pause: once the picture has trails and
 # stands still (every worm has crashed), the key closes the window at once.

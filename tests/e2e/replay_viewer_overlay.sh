@@ -26,11 +26,6 @@ printf '1\n@1 s\n@2000 d\n3\n' > "$work/quick.keys"
 "$sim" --out "$work/slow" --keys "$work/slow.keys" --seed 5 --record > /dev/null || fail "recording the slow race"
 "$sim" --out "$work/quick" --keys "$work/quick.keys" --seed 8 --record > /dev/null || fail "recording the quick race"
 
-countColour() {
-    local n
-    n=$(convert "$1" -depth 8 -format %c histogram:info:- | grep -i "#$2 " | awk '{print $1}' | tr -d ':' | head -1)
-    echo "${n:-0}"
-}
 # White pixels of shot $1 within the rectangle $2 (WxH+X+Y).
 whiteIn() {
     convert "$1" -crop "$2" +repage "$work/crop.png"
