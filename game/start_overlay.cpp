@@ -239,28 +239,35 @@ std::vector<int> sideShifts(const Box& box, bool everywhere) {
     return shifts;
 }
 
-// Each block where it first fits from the top down, clear of those placed
-// before; false if one fits nowhere (it then goes to the bottom).
+// Each block where it first fits below the one before (the first from the
+// top), else anywhere from the top down, clear of those placed before; false
+// if one fits nowhere (it then goes to the bottom).
 bool placeOneByOne(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::vector<Box>& keepClear) {
     std::vector<Box> taken = keepClear;
     bool all = true;
+    int below = tableRoom.top;
     for (size_t b = 0; b < blocks.size(); ++b) {
         const Box box = boxes[b];
         int bestDx = 0;
         int bestDy = tableRoom.bottom - box.bottom;
         bool found = false;
         const std::vector<int> shifts = sideShifts(box, true);
-        for (int dy = tableRoom.top - box.top; dy <= tableRoom.bottom - box.bottom && !found; dy += 2)
-            for (const int dx : shifts)
-                if (!found && freeAt({box}, dx, dy, taken)) {
-                    bestDx = dx;
-                    bestDy = dy;
-                    found = true;
-                }
+        const auto search = [&](int fromTop) {
+            for (int dy = fromTop - box.top; dy <= tableRoom.bottom - box.bottom && !found; dy += 2)
+                for (const int dx : shifts)
+                    if (!found && freeAt({box}, dx, dy, taken)) {
+                        bestDx = dx;
+                        bestDy = dy;
+                        found = true;
+                    }
+        };
+        search(below);
+        if (!found) search(tableRoom.top);
         all = all && found;
         shiftBlock(blocks[b], bestDx, bestDy);
         boxes[b] = moved(box, bestDx, bestDy);
         taken.push_back(grown(boxes[b], 3));
+        below = boxes[b].bottom + 4;
     }
     return all;
 }
