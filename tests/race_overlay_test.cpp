@@ -196,9 +196,9 @@ TEST_F(RaceOverlayTest, TheKeyTableCoversNoNameAndNoMarker) {
         bool score;
         int nameLength;
     };
-    int starts = 0;
-    int elsewhere = 0;
     for (const Variant variant : {Variant{false, false, 0}, Variant{true, true, 0}, Variant{true, true, 40}}) {
+        int starts = 0;
+        int elsewhere = 0;
         raceOverlay.pads[1] = variant.pads ? "Xbox 360 Controller" : "";
         raceOverlay.pads[2] = variant.pads ? "Wireless Controller" : "";
         raceScores = {};
@@ -232,8 +232,9 @@ TEST_F(RaceOverlayTest, TheKeyTableCoversNoNameAndNoMarker) {
             for (const Box& block : layout.blockBoxes) lowest = std::max(lowest, block.bottom);
             elsewhere += lowest < arenaInside.bottom - 3;
         }
+        std::printf("random starts%s: %d, the table not at the bottom in %d\n",
+                    variant.pads ? " (controllers, a score)" : "", starts, elsewhere);
     }
-    std::printf("random starts: %d, the table not at the bottom in %d\n", starts, elsewhere);
 }
 
 // The queued turns: each of a player's turn keys moves the arrow by the turn
