@@ -32,28 +32,22 @@ whiteIn() {
     countColour "$work/crop.png" FFFFFF
 }
 title() { xdotool getwindowname "$window" 2>/dev/null; }
+# Waits up to 2 s for the title to hold text $1.
+titleSays() {
+    for _ in $(seq 20); do
+        [[ "$(title)" == *"$1"* ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 watch() {
     SDL_AUDIODRIVER=dummy "$game" --replay "$1" < /dev/null > "$work/viewer.out" 2> "$work/viewer.err" &
     viewerPid=$!
     window=$(gameWindow) || fail "no window for $1"
 }
-ended() {
-    for _ in $(seq "$1"); do
-        if ! kill -0 "$viewerPid" 2>/dev/null; then
-            wait "$viewerPid"
-            status=$?
-            viewerPid=""
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the viewer did not end"
-    return 1
-}
-
 watch "$work/slow/race-1.qzr"
 if [ -n "$window" ]; then
-    [[ "$(title)" == *"Wiederholung: race-1.qzr"* ]] || fail "the title does not name the replay: $(title)"
+    titleSays "Wiederholung: race-1.qzr" || fail "the title does not name the replay: $(title)"
     sleep 1
     shot="$work/start.png"
     import -window "$window" "$shot"
@@ -85,8 +79,7 @@ if [ -n "$window" ]; then
     import -window "$window" "$shot"
     [ "$(whiteIn "$shot" 60x40+578+22)" -lt 20 ] || fail "the mark stays at the normal pace"
     xdotool key --window "$window" m
-    sleep 0.3
-    [[ "$(title)" == *"Wiederholung: race-1.qzr"*"Ton aus"* ]] || fail "the title does not say the sound is off: $(title)"
+    titleSays "Wiederholung: race-1.qzr $(printf '\xe2\x80\x93') Ton aus" || fail "the title does not say the sound is off: $(title)"
     xdotool key --window "$window" Escape
     ended 50
     [ "$status" = 0 ] || fail "Escape: status $status"

@@ -61,6 +61,10 @@ quietPane "no audio device"
 rm -f "$log"
 gameArgs="--mute"
 checkMuted() {
+    for _ in $(seq 20); do
+        [[ "$(title)" == *"Ton aus"* ]] && break
+        sleep 0.1
+    done
     [[ "$(title)" == *"Ton aus"* ]] || fail "--mute: the title does not say the sound is off: $(title)"
     sleep 2
     cp "$work/audio.raw" "$work/muted.raw"

@@ -236,3 +236,19 @@ setQuickRaces() {
     "${tm[@]}" send-keys -t qz 0
     waitFor "Starte Spiel"
 }
+
+# Waits up to $1 tenths of a second for the process $viewerPid (a replay
+# viewer started in the background) to end; its status in $status.
+ended() {
+    for _ in $(seq "$1"); do
+        if ! kill -0 "$viewerPid" 2>/dev/null; then
+            wait "$viewerPid"
+            status=$?
+            viewerPid=""
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the viewer did not end"
+    return 1
+}
