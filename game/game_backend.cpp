@@ -74,6 +74,7 @@ void updateTitle() {
     windowSetTitleText(text);
 }
 
+// What the window shows over the picture from now on (a watched race shows less: race_overlay.h).
 void showOverlay(OverlayScene scene, double millisLeft = 0) { showRaceOverlay(scene, millisLeft); }
 
 // The user closed the window: the race ends as by Escape; a pause ends at
