@@ -23,20 +23,30 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "game/clock.h"
 #include "game/display_lost.h"
 #include "game/input_wait.h"
+#include "game/options.h"
 #include "game/race_overlay.h"
 #include "game/race_pacer.h"
 #include "game/race_stage_keys.h"
 #include "game/replay_save.h"
+#include "game/scores.h"
+#include "game/sound.h"
+#include "game/sound_cues.h"
 #include "game/surface_dump.h"
 #include "game/terminal.h"
 #include "game/window.h"
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/colours.h"
+#include "platform/cp437.h"
 #include "platform/key_queue.h"
+#include "platform/text_screen.h"
+#include "race/worms.h"
 #include "replay/replay_recorder.h"
 
 namespace {
@@ -52,9 +62,15 @@ struct GameStages {
     RacePacer pacer;          // the race's frames
     uint32_t passesRun;       // whole passes of the race before the one being paced
     bool windowFailed;        // the race's window could not be opened: the graphics error follows
+    bool rematch;             // the user asked for the next race at once: the menu's next wait types "1"
+    std::string notice;       // shown below the menu until the first race (a malformed key file)
+    std::string toldAtExit;   // the notice again, on standard error once the terminal is back
+    RaceSounds sounds;        // what the race has sounded so far
+    std::string watched;      // the replay's file when watching, for the title
+    std::string status;       // what else the title says (a watched race cut short)
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false, {}, {}, {}, {}, {}};
 
 // Saves a race's replay (nullptr: none); the line on those not saved waits for the end.
 void saveReplay(const Replay* replay) {
@@ -81,10 +97,21 @@ void keepRaceCutShort(RaceEnd end) {
 void keepRaceCutShortBySignal() { keepRaceCutShort(RaceEnd::signal); }
 void keepRaceCutShortByDisplay() { keepRaceCutShort(RaceEnd::display); }
 
-// What the window shows over the picture: a watched race shows none.
-void showOverlay(OverlayScene scene, double millisLeft = 0) {
-    showRaceOverlay(game.watching ? OverlayScene::none : scene, millisLeft);
+// Plays the sounds in `due`, as belonging to race pass `pass`.
+void play(const std::vector<Sound>& due, uint32_t pass) {
+    for (const Sound& sound : due) playSound(sound, pass);
 }
+
+// The title says what is watched and whether the sound is off.
+void updateTitle() {
+    std::string text = game.watched.empty() ? "" : "Wiederholung: " + game.watched;
+    for (const std::string& part : {soundMuted() ? std::string("Ton aus") : std::string(), game.status})
+        if (!part.empty()) text += (text.empty() ? "" : " \xE2\x80\x93 ") + part;
+    windowSetTitleText(text);
+}
+
+// What the window shows over the picture from now on (a watched race shows less: race_overlay.h).
+void showOverlay(OverlayScene scene, double millisLeft = 0) { showRaceOverlay(scene, millisLeft); }
 
 // The user closed the window: the race ends as by Escape; a pause ends at
 // once. Watching, the watching ends.
@@ -100,6 +127,7 @@ void switchPace() {
     const double before = game.pace;
     game.pace = before == 1.0 ? 2.0 : 1.0;
     setRacePacingRate(game.pacer, game.pace);
+    setOverlayWatching(true, game.pace != 1.0);
     // What is left of a pause passes at the new pace too.
     const double now = nowMillis();
     if (game.waitEnd > now) game.waitEnd = now + (game.waitEnd - now) * before / game.pace;
@@ -115,6 +143,19 @@ void onWindowKey(const WindowKey& key) {
             postEscapeFirst();
             break;
         case WindowKeyEffect::endPause: game.pauseCut = true; break;
+        case WindowKeyEffect::skipCountdown: {
+            const double now = nowMillis();
+            game.waitEnd = std::min(game.waitEnd, now + countdownSeconds * 1000.0 / game.pace);
+            break;
+        }
+        case WindowKeyEffect::rematch:
+            game.pauseCut = true;
+            game.rematch = true;
+            break;
+        case WindowKeyEffect::switchSound:
+            setSoundMuted(!soundMuted());
+            updateTitle();
+            break;
         case WindowKeyEffect::pause:
             game.heldFrom = game.stage;
             game.stage = RaceStage::paused;
@@ -166,7 +207,13 @@ void waitForPauseEnd(bool stopOnKey) {
             continue;
         }
         const double left = game.waitEnd - nowMillis();
-        if (game.stage == RaceStage::startPause) showOverlay(OverlayScene::start, left);
+        if (game.stage == RaceStage::startPause) {
+            showOverlay(OverlayScene::start, left);
+            std::vector<Sound> due;
+            countdownSounds(game.sounds, left, due);
+            play(due, 0);
+        }
+        if (game.stage == RaceStage::endPause) showOverlay(OverlayScene::end);
         if (windowIsOpen()) windowPresent();
         if (game.pauseCut || (stopOnKey && keyQueued()) || left <= 0) return;
         // Wake for the pause's end, or the next second for the countdown.
@@ -178,7 +225,15 @@ void waitForPauseEnd(bool stopOnKey) {
     }
 }
 
+// The menu after a race ended by "n" (or a controller's south button) in its
+// end pause: the "1" that starts the next race is typed here, so the shell
+// runs exactly as if the user had typed it.
 void gameWaitForKey() {
+    if (game.rematch && !windowIsOpen()) {
+        game.rematch = false;
+        postKey(plainKey('1'));
+        return;
+    }
     while (!keyQueued()) {
         if (windowIsOpen()) {
             game.waitEnd = nowMillis() + windowFrameMillis();
@@ -193,6 +248,11 @@ void gamePause(uint16_t millis) {
     if (game.stage == RaceStage::racing) {
         game.stage = RaceStage::endPause;
         saveEndedRace();
+        if (!game.watching) countRaceResult(raceScores, raceResult.winner);
+        std::vector<Sound> due;
+        passSounds(game.sounds, worms, due);
+        winnerSound(raceResult.winner, !game.watching && raceScores.matchWinner == raceResult.winner, due);
+        play(due, raceProgress.passes);
     }
     game.pauseCut = false;
     game.waitEnd = nowMillis() + millis / game.pace;
@@ -210,6 +270,9 @@ uint64_t gameRandomSeed() {
 
 bool gameOpenWindow() {
     game.stage = RaceStage::startPause;
+    game.notice.clear();
+    if (!game.watching) beginScoredRace(raceScores);
+    startRaceSounds(game.sounds);
     showOverlay(OverlayScene::none);
     const bool opened = windowOpen();
     game.windowFailed = !opened;
@@ -235,6 +298,15 @@ void gameCloseWindow() {
 // is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
     game.passesRun = pass - 1;
+    std::vector<Sound> due;
+    if (pass == 1) {
+        goSound(due);
+        play(due, 1);
+    } else {
+        // The pass before has crashed a worm or switched a shield.
+        passSounds(game.sounds, worms, due);
+        if (!due.empty()) play(due, pass - 1);
+    }
     if (pass == 1) {
         game.stage = RaceStage::racing;
         terminalHoldEndSignals(true);
@@ -264,12 +336,50 @@ void tellWhyNoWindow() {
     endLine();
 }
 
+// The notice below the menu, its lines cut to the screen's width, in rows
+// of the text screen that are blank, for this one drawing: the text screen
+// itself stays as the shell wrote it.
+void gameShowText() {
+    constexpr int firstRow = textRows - 4;
+    constexpr int rows = 3;
+    if (game.notice.empty()) {
+        terminalShowText();
+        return;
+    }
+    TextCell saved[rows][textColumns];
+    bool blank = true;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < textColumns; ++c) {
+            saved[r][c] = textScreen.cells[firstRow + r][c];
+            blank = blank && textCellBlank(saved[r][c]);
+        }
+    if (!blank) {
+        terminalShowText();
+        return;
+    }
+    size_t at = 0;
+    for (int r = 0; r < rows && at < game.notice.size(); ++r) {
+        for (int c = 0; c < textColumns && at < game.notice.size() && game.notice[at] != '\n'; ++c) {
+            const long cp = readUtf8(game.notice, at);
+            const int code = cp < 0 ? '?' : unicodeToCp437(char32_t(cp));
+            if (cp < 0) ++at;
+            textScreen.cells[firstRow + r][c] = {uint8_t(code >= 32 ? code : '?'), colourLightRed};
+        }
+        at = game.notice.find('\n', at);
+        at = at == std::string::npos ? game.notice.size() : at + 1;
+    }
+    terminalShowText();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < textColumns; ++c) textScreen.cells[firstRow + r][c] = saved[r][c];
+}
+
 [[noreturn]] void gameExit(int status) {
     if (windowIsOpen()) windowClose();
     if (game.windowFailed) tellWhyNoWindow();
     terminalShowText();
     terminalRestore();
     terminalWriteExitNote();
+    if (!game.toldAtExit.empty()) std::fprintf(stderr, "quirlzug: %s\n", game.toldAtExit.c_str());
     std::exit(status);
 }
 
@@ -277,7 +387,7 @@ void tellWhyNoWindow() {
 
 void useGameBackend() {
     platform = nullBackend;
-    platform.showText = terminalShowText;
+    platform.showText = gameShowText;
     platform.ringBell = terminalBell;
     platform.waitForKey = gameWaitForKey;
     platform.keyRead = recordKeyRead;
@@ -290,6 +400,26 @@ void useGameBackend() {
     windowSetKeyHandler(onWindowKey);
     terminalSetEndingHook(keepRaceCutShortBySignal);
     setLostDisplayHook(keepRaceCutShortByDisplay);
+    raceScores.target = uint16_t(gameOptions.firstTo);
+    setSoundMuted(gameOptions.mute);
+    updateTitle();
 }
 
-void watchInGameWindow() { game.watching = true; }
+void showBelowMenu(const std::string& notice) {
+    game.notice = notice;
+    game.toldAtExit = notice;
+    for (char& ch : game.toldAtExit)
+        if (ch == '\n') ch = ' ';
+}
+
+void watchInGameWindow(const std::string& name) {
+    game.watching = true;
+    game.watched = name;
+    setOverlayWatching(true, false);
+    updateTitle();
+}
+
+void showInTitle(const std::string& status) {
+    game.status = status;
+    updateTitle();
+}

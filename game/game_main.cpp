@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "game/game_backend.h"
+#include "game/key_file.h"
 #include "game/options.h"
 #include "game/replay_viewer.h"
 #include "game/terminal.h"
@@ -10,11 +11,20 @@
 
 int main(int argc, char** argv) {
     readGameOptions(argc, argv);
-    if (!gameOptions.replayFile.empty()) watchReplay(gameOptions.replayFile);
+    const std::string keyFileProblem = loadKeyFile();
+    if (!gameOptions.replayFile.empty()) {
+        if (!keyFileProblem.empty()) {
+            std::string line = keyFileProblem;
+            line[line.find('\n')] = ' ';
+            std::fprintf(stderr, "quirlzug: %s\n", line.c_str());
+        }
+        watchReplay(gameOptions.replayFile);
+    }
     if (const char* why = terminalStart()) {
         std::fprintf(stderr, "quirlzug: this game needs a terminal to play in (%s)\n", why);
         return 2;
     }
     useGameBackend();
+    if (!keyFileProblem.empty()) showBelowMenu(keyFileProblem);
     endProgram(runProgram());
 }

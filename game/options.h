@@ -10,6 +10,9 @@ struct GameOptions {
     std::string replays;      // --replays DIR: where races are saved ("" = the default folder)
     bool noReplays;           // --no-replays: races are not saved
     std::string replayFile;   // --replay FILE: watch this race instead of playing
+    int firstTo;              // --first-to N: a match of races, won by the first worm to N wins; 0 for none
+    bool mute;                // --mute: no sound
+    std::string keysFile;     // --keys-file FILE: the key file to read ("" = the default one)
 };
 extern GameOptions gameOptions;
 
