@@ -25,22 +25,30 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "game/clock.h"
 #include "game/display_lost.h"
 #include "game/input_wait.h"
 #include "game/net_play.h"
+#include "game/options.h"
 #include "game/race_overlay.h"
 #include "game/race_pacer.h"
 #include "game/race_stage_keys.h"
 #include "game/replay_save.h"
+#include "game/scores.h"
+#include "game/sound.h"
+#include "game/sound_cues.h"
 #include "game/surface_dump.h"
 #include "game/terminal.h"
 #include "game/window.h"
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/colours.h"
+#include "platform/cp437.h"
 #include "platform/key_queue.h"
 #include "race/race.h"
+#include "platform/text_screen.h"
 #include "race/worms.h"
 #include "replay/replay_recorder.h"
 #include "replay/surface_hash.h"
@@ -59,10 +67,16 @@ struct GameStages {
     RacePacer pacer;          // the race's frames
     uint32_t passesRun;       // whole passes of the race before the one being paced
     bool windowFailed;        // the race's window could not be opened: the graphics error follows
+    bool rematch;             // the user asked for the next race at once: the menu's next wait types "1"
+    std::string notice;       // shown below the menu until the first race (a malformed key file)
+    std::string toldAtExit;   // the notice again, on standard error once the terminal is back
+    RaceSounds sounds;        // what the race has sounded so far
+    std::string watched;      // the replay's file when watching, for the title
+    std::string status;       // what else the title says (a watched race cut short, a guest's wait)
     bool leaveAfterRace;      // the guest closed its window: it leaves once the race is over
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false, {}, {}, {}, {}, {}, false};
 
 constexpr double stallNoticeMillis = 500;  // a race waiting this long for the other side's keys says so
 constexpr int stallResendMillis = 20;      // and sends its own again this often
@@ -99,10 +113,21 @@ void keepRaceCutShortByDisplay() {
     netLeave();
 }
 
-// What the window shows over the picture: a watched race shows none.
-void showOverlay(OverlayScene scene, double millisLeft = 0) {
-    showRaceOverlay(game.watching ? OverlayScene::none : scene, millisLeft);
+// Plays the sounds in `due`, as belonging to race pass `pass`.
+void play(const std::vector<Sound>& due, uint32_t pass) {
+    for (const Sound& sound : due) playSound(sound, pass);
 }
+
+// The title says what is watched and whether the sound is off.
+void updateTitle() {
+    std::string text = game.watched.empty() ? "" : "Wiederholung: " + game.watched;
+    for (const std::string& part : {soundMuted() ? std::string("Ton aus") : std::string(), game.status})
+        if (!part.empty()) text += (text.empty() ? "" : " \xE2\x80\x93 ") + part;
+    windowSetTitleText(text);
+}
+
+// What the window shows over the picture from now on (a watched race shows less: race_overlay.h).
+void showOverlay(OverlayScene scene, double millisLeft = 0) { showRaceOverlay(scene, millisLeft); }
 
 // The user closed the window: the race ends as by Escape; a pause ends at
 // once. Watching, the watching ends.
@@ -139,6 +164,7 @@ void switchPace() {
     const double before = game.pace;
     game.pace = before == 1.0 ? 2.0 : 1.0;
     setRacePacingRate(game.pacer, game.pace);
+    setOverlayWatching(true, game.pace != 1.0);
     // What is left of a pause passes at the new pace too.
     const double now = nowMillis();
     if (game.waitEnd > now) game.waitEnd = now + (game.waitEnd - now) * before / game.pace;
@@ -167,6 +193,19 @@ void onWindowKey(const WindowKey& key) {
             else postEscapeFirst();
             break;
         case WindowKeyEffect::endPause: game.pauseCut = true; break;
+        case WindowKeyEffect::skipCountdown: {
+            const double now = nowMillis();
+            game.waitEnd = std::min(game.waitEnd, now + countdownSeconds * 1000.0 / game.pace);
+            break;
+        }
+        case WindowKeyEffect::rematch:
+            game.pauseCut = true;
+            game.rematch = true;
+            break;
+        case WindowKeyEffect::switchSound:
+            setSoundMuted(!soundMuted());
+            updateTitle();
+            break;
         case WindowKeyEffect::pause:
             hold(playerNameHere());
             netHold();
@@ -279,7 +318,13 @@ void waitForPauseEnd(bool stopOnKey) {
             continue;
         }
         const double left = game.waitEnd - nowMillis();
-        if (game.stage == RaceStage::startPause) showOverlay(OverlayScene::start, left);
+        if (game.stage == RaceStage::startPause) {
+            showOverlay(OverlayScene::start, left);
+            std::vector<Sound> due;
+            countdownSounds(game.sounds, left, due);
+            play(due, 0);
+        }
+        if (game.stage == RaceStage::endPause) showOverlay(OverlayScene::end);
         if (windowIsOpen()) windowPresent();
         if (game.pauseCut || (stopOnKey && keyQueued()) || left <= 0) return;
         // Wake for the pause's end, or the next second for the countdown.
@@ -291,7 +336,15 @@ void waitForPauseEnd(bool stopOnKey) {
     }
 }
 
+// The menu after a race ended by "n" (or a controller's south button) in its
+// end pause: the "1" that starts the next race is typed here, so the shell
+// runs exactly as if the user had typed it.
 void gameWaitForKey() {
+    if (game.rematch && !windowIsOpen()) {
+        game.rematch = false;
+        postKey(plainKey('1'));
+        return;
+    }
     while (!keyQueued()) {
         if (windowIsOpen()) {
             game.waitEnd = nowMillis() + windowFrameMillis();
@@ -310,6 +363,11 @@ void gamePause(uint16_t millis) {
         game.stage = RaceStage::endPause;
         netRaceEnds(raceProgress.passes, surfaceHash());
         saveEndedRace();
+        if (!game.watching) countRaceResult(raceScores, raceResult.winner);
+        std::vector<Sound> due;
+        passSounds(game.sounds, worms, due);
+        winnerSound(raceResult.winner, !game.watching && raceScores.matchWinner == raceResult.winner, due);
+        play(due, raceProgress.passes);
     } else if (netRole() == NetRole::guest && netInLockstep()) {
         // The host's start pause, which began before its start came.
         length = std::max(netStartPauseLeft(), 0.0);
@@ -332,6 +390,9 @@ uint64_t gameRandomSeed() {
 
 bool gameOpenWindow() {
     game.stage = RaceStage::startPause;
+    game.notice.clear();
+    if (!game.watching) beginScoredRace(raceScores);
+    startRaceSounds(game.sounds);
     showOverlay(OverlayScene::none);
     const bool opened = windowOpen();
     game.windowFailed = !opened;
@@ -389,6 +450,15 @@ void waitForPassKeys(uint32_t pass) {
 // is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
     game.passesRun = pass - 1;
+    std::vector<Sound> due;
+    if (pass == 1) {
+        goSound(due);
+        play(due, 1);
+    } else {
+        // The pass before has crashed a worm or switched a shield.
+        passSounds(game.sounds, worms, due);
+        if (!due.empty()) play(due, pass - 1);
+    }
     if (pass == 1) {
         game.stage = RaceStage::racing;
         terminalHoldEndSignals(true);
@@ -425,6 +495,22 @@ void tellWhyNoWindow() {
     endLine();
 }
 
+// The backend's lines below the menu: the notice of a key file that could not
+// be used (until the first race), and network play's address and code, or
+// who has joined; code page 437.
+std::string gameMenuNote() {
+    std::string note;
+    for (size_t at = 0; at < game.notice.size();) {
+        const long cp = readUtf8(game.notice, at);
+        const int code = cp == '\n' ? '\n' : cp < 0 ? '?' : unicodeToCp437(char32_t(cp));
+        if (cp < 0) ++at;
+        note += code == '\n' || code >= 32 ? char(code) : '?';
+    }
+    const std::string network = netMenuNote();
+    if (!note.empty() && !network.empty()) note += '\n';
+    return note + network;
+}
+
 [[noreturn]] void gameExit(int status) {
     netLeave();
     if (windowIsOpen()) windowClose();
@@ -432,6 +518,7 @@ void tellWhyNoWindow() {
     terminalShowText();
     terminalRestore();
     terminalWriteExitNote();
+    if (!game.toldAtExit.empty()) std::fprintf(stderr, "quirlzug: %s\n", game.toldAtExit.c_str());
     std::exit(status);
 }
 
@@ -449,14 +536,34 @@ void useGameBackend() {
     platform.closeWindow = gameCloseWindow;
     platform.beginRacePass = gameBeginRacePass;
     platform.exitProgram = gameExit;
-    platform.menuNote = netMenuNote;
+    platform.menuNote = gameMenuNote;
     windowSetKeyHandler(onWindowKey);
     terminalSetKeyHandler(onTerminalKey);
     terminalSetEndingHook(keepRaceCutShortBySignal);
     setLostDisplayHook(keepRaceCutShortByDisplay);
+    raceScores.target = uint16_t(gameOptions.firstTo);
+    setSoundMuted(gameOptions.mute);
+    updateTitle();
 }
 
-void watchInGameWindow() { game.watching = true; }
+void showBelowMenu(const std::string& notice) {
+    game.notice = notice;
+    game.toldAtExit = notice;
+    for (char& ch : game.toldAtExit)
+        if (ch == '\n') ch = ' ';
+}
+
+void watchInGameWindow(const std::string& name) {
+    game.watching = true;
+    game.watched = name;
+    setOverlayWatching(true, false);
+    updateTitle();
+}
+
+void showInTitle(const std::string& status) {
+    game.status = status;
+    updateTitle();
+}
 
 namespace {
 
@@ -474,7 +581,7 @@ void waitForHostsRace() {
     for (;;) {
         raceOverlayNote(netGuestNotice());
         showOverlay(OverlayScene::notice);
-        windowShowStatus(netGuestNotice());
+        showInTitle(netGuestNotice());
         pumpWindow();
         if (game.leaveAfterRace || !windowIsOpen()) leaveAsGuest(0);
         while (keyQueued())
@@ -493,13 +600,14 @@ void waitForHostsRace() {
     }
     raceOverlayNote("");
     showOverlay(OverlayScene::none);
-    windowShowStatus("");
+    showInTitle("");
 }
 
 }  // namespace
 
 void playAsGuest() {
     raceOverlayYou(2);
+    showInTitle(netGuestNotice());
     if (!windowOpen()) {
         std::fputs("quirlzug: the race window cannot be opened (is there a display?)\n", stderr);
         leaveAsGuest(1);
@@ -511,7 +619,11 @@ void playAsGuest() {
         for (WormIndex i = 1; i <= wormCount; ++i) {
             worms[i].lastBoostMark = start.lastBoostMark[i];
             worms[i].lastBrakeMark = start.lastBrakeMark[i];
+            raceScores.wins[i] = start.wins[i];
         }
+        // The host's count is the one shown.
+        raceScores.target = start.firstTo;
+        raceScores.matchWinner = 0;
         runRace();
         if (game.leaveAfterRace) leaveAsGuest(0);
     }

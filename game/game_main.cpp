@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "game/game_backend.h"
+#include "game/key_file.h"
 #include "game/net_play.h"
 #include "game/options.h"
 #include "game/replay_viewer.h"
@@ -11,7 +12,15 @@
 
 int main(int argc, char** argv) {
     readGameOptions(argc, argv);
-    if (!gameOptions.replayFile.empty()) watchReplay(gameOptions.replayFile);
+    const std::string keyFileProblem = loadKeyFile();
+    if (!gameOptions.replayFile.empty()) {
+        if (!keyFileProblem.empty()) {
+            std::string line = keyFileProblem;
+            line[line.find('\n')] = ' ';
+            std::fprintf(stderr, "quirlzug: %s\n", line.c_str());
+        }
+        watchReplay(gameOptions.replayFile);
+    }
     if (!gameOptions.join.empty()) {
         netGuestJoin(gameOptions.join, gameOptions.port, gameOptions.code);
         useGameBackend();
@@ -29,5 +38,6 @@ int main(int argc, char** argv) {
         }
     }
     useGameBackend();
+    if (!keyFileProblem.empty()) showBelowMenu(keyFileProblem);
     endProgram(runProgram());
 }

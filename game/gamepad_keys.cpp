@@ -1,8 +1,12 @@
 #include "game/gamepad_keys.h"
 
+#include <algorithm>
+
 #include "platform/key_codes.h"
 
 namespace {
+
+WindowKey codeKey(uint8_t code, KeyRole role = KeyRole::plain) { return {role, true, plainKey(code), false}; }
 
 Gamepad* findGamepad(GamepadTable& table, int32_t id) {
     for (int i = 0; i < table.count; ++i)
@@ -77,14 +81,14 @@ uint8_t gamepadPlayer(const GamepadTable& table, int32_t id) {
 }
 
 void moveGamepadControl(GamepadTable& table, int32_t id, PadControl control, int16_t value, double now,
-                        std::vector<uint8_t>& keys) {
+                        std::vector<WindowKey>& keys) {
     Gamepad* pad = findGamepad(table, id);
     if (pad == nullptr) return;
     const PlayerKeys& own = playerKeys[pad->player];
     const bool leftBefore = turnsLeft(*pad);
     const bool rightBefore = turnsRight(*pad);
     bool pressed = false;
-    uint8_t key = 0;
+    WindowKey key{};
     switch (control) {
         case PadControl::dpadLeft: pressButton(pad->input.dpadLeft, value); break;
         case PadControl::dpadRight: pressButton(pad->input.dpadRight, value); break;
@@ -94,27 +98,32 @@ void moveGamepadControl(GamepadTable& table, int32_t id, PadControl control, int
             break;
         case PadControl::leftShoulder:
             pressed = pressButton(pad->input.leftShoulder, value);
-            key = own.slower;
+            key = codeKey(own.slower);
             break;
         case PadControl::rightShoulder:
             pressed = pressButton(pad->input.rightShoulder, value);
-            key = own.faster;
+            key = codeKey(own.faster);
             break;
         case PadControl::leftTrigger:
             pressed = pullTrigger(pad->input.leftTrigger, pad->leftPulled, value);
-            key = own.slower;
+            key = codeKey(own.slower);
             break;
         case PadControl::rightTrigger:
             pressed = pullTrigger(pad->input.rightTrigger, pad->rightPulled, value);
-            key = own.faster;
+            key = codeKey(own.faster);
             break;
         case PadControl::south:
             pressed = pressButton(pad->input.south, value);
-            key = own.shield;
+            key = codeKey(own.shield, KeyRole::padSouth);
             break;
         case PadControl::start:
             pressed = pressButton(pad->input.start, value);
-            key = keyEscape;
+            key = {KeyRole::padStart, false, {}, false};
+            break;
+        case PadControl::back:
+            // Held, it gives its Escape later (repeatGamepadTurns); let go before, nothing.
+            if (pressButton(pad->input.back, value) && pad->player != 0) pad->backAt = now + backHoldMillis;
+            if (pad->input.back == 0) pad->backAt = 0;
             break;
     }
     if (pad->player == 0) return;
@@ -126,22 +135,34 @@ void moveGamepadControl(GamepadTable& table, int32_t id, PadControl control, int
     if (started != 0) {
         pad->turn = started;
         pad->nextRepeatAt = now + turnRepeatDelay;
-        keys.push_back(started < 0 ? own.left : own.right);
+        keys.push_back(codeKey(started < 0 ? own.left : own.right));
     }
 }
 
-void repeatGamepadTurns(GamepadTable& table, double now, std::vector<uint8_t>& keys) {
+void repeatGamepadTurns(GamepadTable& table, double now, std::vector<WindowKey>& keys) {
     for (int i = 0; i < table.count; ++i) {
         Gamepad& pad = table.pads[i];
-        if (pad.turn == 0 || pad.player == 0 || now < pad.nextRepeatAt) continue;
-        keys.push_back(pad.turn < 0 ? playerKeys[pad.player].left : playerKeys[pad.player].right);
-        pad.nextRepeatAt += turnRepeatInterval;
-        if (pad.nextRepeatAt <= now) pad.nextRepeatAt = now + turnRepeatInterval;
+        if (pad.player == 0) continue;
+        if (pad.backAt != 0 && now >= pad.backAt) {
+            pad.backAt = 0;
+            keys.push_back(codeKey(keyEscape, KeyRole::end));
+        }
+        if (pad.turn != 0 && turnRepeatDue(pad.nextRepeatAt, now)) {
+            WindowKey key = codeKey(pad.turn < 0 ? playerKeys[pad.player].left : playerKeys[pad.player].right);
+            key.repeat = true;
+            keys.push_back(key);
+        }
     }
 }
 
-bool gamepadTurnHeld(const GamepadTable& table) {
-    for (int i = 0; i < table.count; ++i)
-        if (table.pads[i].turn != 0 && table.pads[i].player != 0) return true;
-    return false;
+double nextGamepadChange(const GamepadTable& table) {
+    double next = -1;
+    const auto consider = [&](double at) { next = next < 0 ? at : std::min(next, at); };
+    for (int i = 0; i < table.count; ++i) {
+        const Gamepad& pad = table.pads[i];
+        if (pad.player == 0) continue;
+        if (pad.turn != 0) consider(pad.nextRepeatAt);
+        if (pad.backAt != 0) consider(pad.backAt);
+    }
+    return next;
 }

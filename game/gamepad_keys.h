@@ -5,13 +5,19 @@
 // D-pad left/right and the left stick turn, and a held turn repeats (first
 // after turnRepeatDelay, then every turnRepeatInterval); the right shoulder
 // button or trigger is faster, the left one slower, one step a press; the
-// south face button (A / cross) switches the shield; Start is Escape.
+// south face button (A / cross) switches the shield, and from the end pause
+// starts the next race; Start pauses the race and goes on, and in the pauses
+// does what Enter does; Back (Select) held for backHoldMillis ends the race
+// as Escape does, so that it is never pressed by chance. The keys come as the
+// window's keys (window.h), with their roles.
 // Pure: the window's controller layer feeds in SDL's values and the time.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "game/turn_repeat.h"
+#include "game/window.h"
 #include "race/player_keys.h"
 
 // The controls the game reads.
@@ -23,8 +29,9 @@ enum class PadControl : uint8_t {
     rightShoulder,  // button: faster
     leftTrigger,    // axis, 0 (released) to 32767 (pulled): slower past triggerEngage
     rightTrigger,   // axis: faster past triggerEngage
-    south,          // button (A / cross): shield on / off
-    start,          // button: Escape
+    south,          // button (A / cross): shield on / off; the next race from the end pause
+    start,          // button: pause and go on; in the pauses as Enter
+    back,           // button (Back / Select / Share): held, Escape
 };
 
 // A controller's controls at one moment; buttons are 0 or 1.
@@ -38,6 +45,7 @@ struct GamepadInput {
     int16_t rightTrigger;   // how far pulled
     int16_t south;          // held
     int16_t start;          // held
+    int16_t back;           // held
 };
 
 // The stick turns once pushed at least half way and stops once back within
@@ -47,9 +55,8 @@ constexpr int stickRelease = 9830;
 // A trigger counts as pulled from half way, as released again below a quarter.
 constexpr int triggerEngage = 16384;
 constexpr int triggerRelease = 8192;
-// A held turn repeats after this many milliseconds, then at this interval (8 a second).
-constexpr double turnRepeatDelay = 250.0;
-constexpr double turnRepeatInterval = 125.0;
+// How long Back must be held to end the race.
+constexpr double backHoldMillis = 500.0;
 
 constexpr int maxGamepads = 8;  // controllers kept open at once; more are not opened
 
@@ -62,6 +69,7 @@ struct Gamepad {
     bool rightPulled;     // the right trigger counts as pulled
     int8_t turn;          // the turn held and repeated: -1 left, 0 none, 1 right
     double nextRepeatAt;  // when the held turn is typed again (milliseconds)
+    double backAt;        // when Back, held since its press, gives its Escape; 0 once given or released
 };
 
 struct GamepadTable {
@@ -81,10 +89,11 @@ uint8_t gamepadPlayer(const GamepadTable& table, int32_t id);
 // The controller layer, for each button or axis event at time `now`
 // (milliseconds): appends the keys the change gives. Unknown ids give nothing.
 void moveGamepadControl(GamepadTable& table, int32_t id, PadControl control, int16_t value, double now,
-                        std::vector<uint8_t>& keys);
+                        std::vector<WindowKey>& keys);
 // The controller layer, once a frame and in pauses: appends the repeats of
 // held turns that are due by `now`, at most one per controller (no burst
-// after a stall).
-void repeatGamepadTurns(GamepadTable& table, double now, std::vector<uint8_t>& keys);
-// Whether any controller holds a turn: the only case repeatGamepadTurns has work.
-bool gamepadTurnHeld(const GamepadTable& table);
+// after a stall), and the Escape of a Back held long enough.
+void repeatGamepadTurns(GamepadTable& table, double now, std::vector<WindowKey>& keys);
+// When repeatGamepadTurns next has work (milliseconds): a held turn's next
+// repeat or a held Back's Escape; negative while nothing is held.
+double nextGamepadChange(const GamepadTable& table);

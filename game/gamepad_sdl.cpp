@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <string>
 #include <vector>
 
 #include "game/clock.h"
@@ -18,8 +19,8 @@ namespace {
 struct RaceGamepads {
     bool started;                // the game-controller subsystem runs
     GamepadTable table;          // the open controllers and their players
-    std::vector<uint8_t> keys;   // the keys of the event being handled
-    void (*typeKey)(uint8_t);    // where they go: the window's key handling
+    std::vector<WindowKey> keys;        // the keys of the event being handled
+    void (*typeKey)(const WindowKey&);  // where they go: the window's key handling
 };
 
 RaceGamepads gamepads{};
@@ -32,6 +33,7 @@ bool padControl(SDL_GameControllerButton button, PadControl& control) {
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: control = PadControl::rightShoulder; return true;
         case SDL_CONTROLLER_BUTTON_A: control = PadControl::south; return true;
         case SDL_CONTROLLER_BUTTON_START: control = PadControl::start; return true;
+        case SDL_CONTROLLER_BUTTON_BACK: control = PadControl::back; return true;
         default: return false;
     }
 }
@@ -58,11 +60,12 @@ GamepadInput readInput(SDL_GameController* controller) {
     input.rightTrigger = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
     input.south = button(SDL_CONTROLLER_BUTTON_A);
     input.start = button(SDL_CONTROLLER_BUTTON_START);
+    input.back = button(SDL_CONTROLLER_BUTTON_BACK);
     return input;
 }
 
 void postKeys() {
-    for (uint8_t key : gamepads.keys) gamepads.typeKey(key);
+    for (const WindowKey& key : gamepads.keys) gamepads.typeKey(key);
     gamepads.keys.clear();
 }
 
@@ -99,7 +102,7 @@ void moveControl(int32_t id, PadControl control, int16_t value) {
 
 }  // namespace
 
-void gamepadsStart(void (*typeKey)(uint8_t code)) {
+void gamepadsStart(void (*typeKey)(const WindowKey& key)) {
     gamepads.typeKey = typeKey;
     if (gamepads.started) return;
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -137,7 +140,21 @@ void gamepadEvent(const SDL_Event& event) {
 }
 
 void gamepadRepeats() {
-    if (!gamepadTurnHeld(gamepads.table)) return;
+    if (nextGamepadChange(gamepads.table) < 0) return;
     repeatGamepadTurns(gamepads.table, nowMillis(), gamepads.keys);
     postKeys();
+}
+
+bool gamepadsOpen() { return gamepads.started && gamepads.table.count > 0; }
+
+double gamepadNextRepeat() { return gamepads.started ? nextGamepadChange(gamepads.table) : -1; }
+
+std::string gamepadDriving(uint8_t player) {
+    if (!gamepads.started) return "";
+    for (int i = 0; i < gamepads.table.count; ++i) {
+        if (gamepads.table.pads[i].player != player) continue;
+        const char* name = SDL_GameControllerName(SDL_GameControllerFromInstanceID(gamepads.table.pads[i].id));
+        return name != nullptr && name[0] != '\0' ? name : "Controller";
+    }
+    return "";
 }

@@ -25,6 +25,7 @@
 #include "game/clock.h"
 #include "game/net_link.h"
 #include "game/race_pacer.h"
+#include "game/scores.h"
 #include "net/lockstep.h"
 #include "platform/cp437.h"
 #include "platform/key_queue.h"
@@ -551,6 +552,8 @@ uint64_t netRaceSeed(uint64_t clockSeed) {
     start.seed = clockSeed;
     start.inputDelay = uint16_t(delayPasses());
     start.startPauseMillis = 10000;
+    for (WormIndex i = 1; i <= wormCount; ++i) start.wins[i] = raceScores.wins[i];
+    start.firstTo = raceScores.target;
     send(encodeStart(start), true);
     netLinkFlush();
     lockstepStart(net.lockstep, NetSide::host, start.race, start.inputDelay);

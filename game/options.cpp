@@ -13,9 +13,11 @@ GameOptions gameOptions{};
 namespace {
 
 constexpr const char* usage =
-    "usage: quirlzug [--classic] [--screenshots DIR] [--replays DIR | --no-replays] [--host [PORT]]\n"
-    "       quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--screenshots DIR] [--replays DIR | --no-replays]\n"
-    "       quirlzug --replay FILE [--classic] [--screenshots DIR]\n"
+    "usage: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
+    "                [--replays DIR | --no-replays] [--host [PORT]]\n"
+    "       quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
+    "                [--screenshots DIR] [--replays DIR | --no-replays]\n"
+    "       quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
     "       quirlzug --help | --version\n";
 
 constexpr const char* help =
@@ -23,7 +25,11 @@ constexpr const char* help =
     "keyboard, two by the computer; the worm that made the most steps wins. The menu\n"
     "runs in this terminal, every race in a window of its own.\n"
     "\n"
-    "  --classic          no overlays on the race window (names, keys, countdown, pause)\n"
+    "  --classic          no overlays on the race window (names, keys, countdown, pause,\n"
+    "                     scores)\n"
+    "  --mute             no sound (m in the race window switches it)\n"
+    "  --first-to N       play a match: the first worm to N race wins wins it (1 to 999)\n"
+    "  --keys-file FILE   the key file (default: $XDG_CONFIG_HOME/quirlzug/keys.conf)\n"
     "  --screenshots DIR  where F12 in the race window saves a picture (default: here)\n"
     "  --replays DIR      where every race is saved as a replay\n"
     "                     (default: $XDG_STATE_HOME/quirlzug/replays)\n"
@@ -37,8 +43,10 @@ constexpr const char* help =
     "\n"
     "Player 1: a / d turn, w faster, y slower, s shield.\n"
     "Player 2: 4 / 6 turn, 8 faster, 2 slower, 5 shield (number pad or digits).\n"
-    "Race window: Escape ends the race, p or Pause pauses, F11 or Alt+Enter full screen,\n"
-    "F12 screenshot. Watching a replay, f doubles the pace (again: the normal pace).\n";
+    "Race window: Escape ends the race, p or Pause pauses, m sound off / on, F11 or\n"
+    "Alt+Enter full screen, F12 screenshot; Enter or space skips the start's countdown\n"
+    "and, after the race, goes back to the menu; n starts the next race at once.\n"
+    "Watching a replay, f doubles the pace (again: the normal pace).\n";
 
 [[noreturn]] void wrongArgument(const char* why, const char* argument) {
     std::fprintf(stderr, "quirlzug: %s %s\n%s", why, argument, usage);
@@ -50,8 +58,19 @@ uint16_t readPort(const char* text) {
     unsigned long port = 0;
     const char* at = text;
     for (; *at >= '0' && *at <= '9' && port <= 65535; ++at) port = port * 10 + unsigned(*at - '0');
-    if (at == text || *at != '\0' || port == 0 || port > 65535) wrongArgument("a port is a number from 1 to 65535, not", text);
+    if (at == text || *at != '\0' || port == 0 || port > 65535) wrongArgument("a port is a number from 1 to 65535, not", shownInMessage(text).c_str());
     return uint16_t(port);
+}
+
+// The wins of --first-to: 1 to 999, in decimal digits.
+int matchTarget(const char* text) {
+    int value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || value > 99) wrongArgument("--first-to takes a number from 1 to 999, not", text);
+        value = value * 10 + (*c - '0');
+    }
+    if (value < 1 || value > 999) wrongArgument("--first-to takes a number from 1 to 999, not", text);
+    return value;
 }
 
 }  // namespace
@@ -97,6 +116,12 @@ void readGameOptions(int argc, char** argv) {
             gameOptions.join = where;
         } else if (is("--code")) {
             gameOptions.code = value();
+        } else if (is("--mute")) {
+            gameOptions.mute = true;
+        } else if (is("--first-to")) {
+            gameOptions.firstTo = matchTarget(value());
+        } else if (is("--keys-file")) {
+            gameOptions.keysFile = value();
         } else {
             wrongArgument("unknown argument", shownInMessage(option).c_str());
         }

@@ -13,6 +13,9 @@ struct GameOptions {
     std::string replays;      // --replays DIR: where races are saved ("" = the default folder)
     bool noReplays;           // --no-replays: races are not saved
     std::string replayFile;   // --replay FILE: watch this race instead of playing
+    int firstTo;              // --first-to N: a match of races, won by the first worm to N wins; 0 for none
+    bool mute;                // --mute: no sound
+    std::string keysFile;     // --keys-file FILE: the key file to read ("" = the default one)
     bool host;                // --host [PORT]: a friend on another machine may join as player 2
     uint16_t port = netDefaultPort;  // the port to listen on or join at
     std::string join;         // --join HOST[:PORT]: play the host's races as player 2 ("" = not joining)

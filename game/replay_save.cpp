@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <filesystem>
 
 #include "game/options.h"
+#include "game/user_folders.h"
 #include "replay/replay_format.h"
 
 namespace {
@@ -35,27 +35,6 @@ struct UnsavedReplays {
 };
 
 UnsavedReplays unsaved{};
-
-// The path without "." and ".." steps and without a slash at the end.
-std::string tidied(const std::string& path) {
-    std::string out = fs::path(path).lexically_normal().string();
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
-}
-
-// The variable's value if it is an absolute path; relative ones are ignored.
-std::string absoluteVariable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == '/' ? tidied(value) : "";
-}
-
-// HOME, else the user's entry in the password database; "" if neither is absolute.
-std::string homeFolder() {
-    const std::string home = absoluteVariable("HOME");
-    if (!home.empty()) return home;
-    const passwd* user = getpwuid(getuid());
-    return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' ? tidied(user->pw_dir) : "";
-}
 
 bool inside(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder == "/" ? folder : folder + "/", 0) == 0;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "game/game_backend.h"
 #include "game/surface_dump.h"
@@ -69,8 +70,8 @@ void viewerCloseWindow() {
 // pause, the title saying why the race stopped, then the viewer ends.
 [[noreturn]] void stopCutShort() {
     checkEnd();
-    windowShowStatus(viewer.replay.endedBy == RaceEnd::display ? "Rennen abgebrochen: Anzeige verloren"
-                                                               : "Rennen abgebrochen: Spiel beendet");
+    showInTitle(viewer.replay.endedBy == RaceEnd::display ? "Rennen abgebrochen: Anzeige verloren"
+                                                          : "Rennen abgebrochen: Spiel beendet");
     viewer.game.pause(20000);
     leave(0);
 }
@@ -94,7 +95,7 @@ void watchReplay(const std::string& path) {
     std::string why;
     if (!replayRunsAsRecorded(viewer.replay, why)) refuse(why);
     useGameBackend();
-    watchInGameWindow();
+    watchInGameWindow(std::filesystem::path(path).filename().string());
     viewer.game = platform;
     platform.keyRead = nullBackend.keyRead;
     platform.randomSeed = viewerRandomSeed;

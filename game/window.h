@@ -14,10 +14,6 @@ bool windowIsOpen();
 // Why the last windowOpen failed, for a person to act on ("DISPLAY is not
 // set (...)", "no X display answers at DISPLAY=:5", SDL's own error).
 const std::string& windowOpenError();
-// Called by the replay viewer and network play: a lasting note in the
-// window's title (code page 437), after its name, until the window closes or
-// another comes (a screenshot's note shows in its place for a few seconds).
-void windowShowStatus(const std::string& status);
 // Shows the surface as it is now, with the race overlay over it.
 void windowPresent();
 // Takes the window's events without waiting: keys go to the key handler,
@@ -27,17 +23,34 @@ void windowPresent();
 bool windowPumpEvents();
 // Milliseconds between two frames: the display's refresh interval, at least 1000 / 60.
 double windowFrameMillis();
+// Called by the game's backend: what the title says after the game's name,
+// for this window and the next ("Ton aus", the replay watched); "" for nothing.
+void windowSetTitleText(const std::string& text);
 
-// A key typed in the window.
+// What a key typed in the window is for, beside its code (race_stage_keys.h
+// says what each does at each stage of a race).
+enum class KeyRole : uint8_t {
+    plain,     // no role of its own: its code goes to the race
+    end,       // Escape: ends the race
+    pause,     // p, the Pause key: pauses the race and lets it go on
+    go,        // Enter, space: ends a pause at once (the start's only down to its countdown)
+    next,      // n: from the end pause, the next race at once
+    mute,      // m: sound off and on
+    padStart,  // a controller's Start: pauses the race and lets it go on; in the pauses as go
+    padSouth,  // a controller's south button: its player's shield; in the end pause as next
+};
+
+// A key typed in the window, or a controller's button.
 struct WindowKey {
-    bool pauseKey;     // the Pause key, which has no code of its own
+    KeyRole role;    // what it is for
+    bool hasCode;    // false for the keys without a code of their own (the Pause key, Start)
     KeyStroke code;  // otherwise the key's code, as the terminal would give it
-    bool repeat;       // the key is held down and comes again
+    bool repeat;     // a held key typed again
 };
 using WindowKeyHandler = void (*)(const WindowKey& key);
 // Called by the game's backend at start-up: where the window's keys go.
-// Without a handler the codes are posted to the key queue and the Pause key
-// gives nothing.
+// Without a handler the codes are posted to the key queue and the keys
+// without a code give nothing.
 void windowSetKeyHandler(WindowKeyHandler handler);
 
 // For waiting without waking: the file descriptor that becomes readable when
@@ -48,5 +61,7 @@ int windowEventFd();
 // already waiting inside SDL, so that it must not sleep but pump them.
 bool windowEventsWaiting();
 // Milliseconds until the window wants a pump and a present although no event
-// came (a note in its title runs out), or -1 if it never does.
+// came (a note in its title runs out, a held key or a controller's turn
+// repeats, a controller is open and must be looked at every frame), or -1 if
+// it never does.
 int windowMillisToNextChange();

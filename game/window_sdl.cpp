@@ -8,8 +8,10 @@
 // changed, so a waiting race costs next to no processor time. Full screen is
 // the window manager's; with no window manager that does it (a bare X server)
 // the window covers the display itself.
-// The game controllers run with the window: its event pump hands them their
-// events (gamepad.h).
+// The game controllers and the sound run with the window: its event pump
+// hands the controllers their events (gamepad.h). The system's key repeats are ignored: the turn keys held
+// down repeat each on its own (held_keys.h), so that both players can hold a
+// turn at once.
 #include "game/window.h"
 
 #include <SDL.h>
@@ -30,10 +32,12 @@
 #include "game/clock.h"
 #include "game/display_lost.h"
 #include "game/gamepad.h"
+#include "game/held_keys.h"
+#include "game/key_file.h"
 #include "game/race_overlay.h"
 #include "game/screenshot.h"
+#include "game/sound.h"
 #include "game/window_keys.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
 
@@ -53,8 +57,9 @@ struct RaceWindow {
     uint8_t shown[screenHeight][screenWidth];      // the colour codes last presented
     bool redraw;                                   // the next present draws even an unchanged surface
     double frameMillis;                            // the display's refresh interval, at least 1000 / 60
-    WindowKeyReader keys;                          // keypad digits and their text input
-    bool pressRepeats;                             // the last key press was a repeat: so is its text
+    WindowKeyReader keys;                          // keypad digits, bound keys and their text input
+    int32_t pressScancode;                         // the key of the last press, which its text input belongs to
+    HeldKeys held;                                 // the turn keys held down, repeating
     uint32_t overlayShown;                         // the overlay's version last presented
     WindowKeyHandler keyHandler;                   // where the keys go; kept from window to window
     bool fullScreen;                               // the user wants full screen; kept from window to window
@@ -63,7 +68,8 @@ struct RaceWindow {
     int eventFd;                                   // the X connection, readable when events come; -1 if none
     double titleNoteUntil;                         // when the note in the title runs out (nowMillis); 0 for none
     double settleUntil;                            // when to look again after the last event; 0 for none
-    std::string status;                            // the title's lasting note, "" for none
+    std::string titleText;                         // what the title says for good, after the game's name
+    std::string titleNote;                         // what it says for a few seconds after that
     std::string whyNotOpen;                        // why the last windowOpen failed
 };
 
@@ -192,12 +198,15 @@ void toggleFullScreen() {
     applyFullScreen();
 }
 
-// The title, with a note for a few seconds. SDL's X11 title in UTF-8 goes
-// through the C library's locale, which the game leaves at "C": characters
-// beyond Latin-1 would keep the old title, so the UTF-8 title is set here too.
+// The title: the game's name, what the game has it say, and a note for a few
+// seconds. SDL's X11 title in UTF-8 goes through the C library's locale,
+// which the game leaves at "C": characters beyond Latin-1 would keep the old
+// title, so the UTF-8 title is set here too.
 void setTitle(const std::string& note) {
-    const std::string& shown = note.empty() ? race.status : note;
-    const std::string title = shown.empty() ? windowTitle : std::string(windowTitle) + " \xE2\x80\x93 " + shown;
+    std::string title = windowTitle;
+    for (const std::string* part : {static_cast<const std::string*>(&race.titleText), &note})
+        if (!part->empty()) title += " \xE2\x80\x93 " + *part;
+    race.titleNote = note;
     SDL_SetWindowTitle(race.window, title.c_str());
     Display* display = nullptr;
     Window xwindow = 0;
@@ -218,18 +227,24 @@ void takeScreenshot() {
 void passOn(const WindowKey& key) {
     if (race.keyHandler != nullptr) {
         race.keyHandler(key);
-    } else if (key.pauseKey) {
-        // nothing to pause
-    } else {
+    } else if (key.hasCode) {
         postKey(key.code);
     }
 }
 
-// A game controller's key, handled as the same key typed in the window.
-void passOnPadKey(uint8_t code) { passOn(WindowKey{false, KeyStroke{false, code}, false}); }
+// The keys of a press or of its text input; a turn among them is held from now on.
+void passOn(const std::vector<WindowKey>& keys) {
+    for (const WindowKey& key : keys) {
+        if (isTurnKey(key)) holdKey(race.held, race.pressScancode, key.code.code, nowMillis());
+        passOn(key);
+    }
+}
 
-void passOn(const std::vector<KeyStroke>& keys) {
-    for (const KeyStroke& key : keys) passOn(WindowKey{false, key, race.pressRepeats});
+void repeatHeldTurns() {
+    if (race.held.count == 0) return;
+    std::vector<uint8_t> codes;
+    repeatHeldKeys(race.held, nowMillis(), codes);
+    for (const uint8_t code : codes) passOn(WindowKey{KeyRole::plain, true, plainKey(code), true});
 }
 
 void onWindowEvent(const SDL_WindowEvent& event) {
@@ -241,6 +256,7 @@ void onWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: race.redraw = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: releaseAllKeys(race.held); break;
         default: break;
     }
 }
@@ -299,16 +315,18 @@ bool openWindow() {
     updateScaling();
     updateFrameMillis();
     race.keys = {};
+    releaseAllKeys(race.held);
     race.overlayShown = raceOverlay.version - 1;
     race.titleNoteUntil = 0;
     race.settleUntil = 0;
-    race.status.clear();
     Display* display = nullptr;
     Window xwindow = 0;
     race.eventFd = onX11(display, xwindow) ? ConnectionNumber(display) : -1;
     SDL_StartTextInput();
     SDL_RaiseWindow(race.window);
-    gamepadsStart(passOnPadKey);
+    if (!race.titleText.empty()) setTitle("");
+    gamepadsStart(passOn);
+    soundStart();
     return true;
 }
 
@@ -335,6 +353,7 @@ bool windowOpen() {
 }
 
 void windowClose() {
+    soundStop();
     gamepadsStop();
     if (race.texture != nullptr) SDL_DestroyTexture(race.texture);
     if (race.renderer != nullptr) SDL_DestroyRenderer(race.renderer);
@@ -353,13 +372,6 @@ bool windowIsOpen() { return race.window != nullptr; }
 
 const std::string& windowOpenError() { return race.whyNotOpen; }
 
-void windowShowStatus(const std::string& status) {
-    std::string utf8;
-    for (char ch : status) appendGlyphUtf8(utf8, uint8_t(ch));
-    if (utf8 == race.status) return;
-    race.status = utf8;
-    if (race.window != nullptr && race.titleNoteUntil == 0) setTitle("");
-}
 
 void windowPresent() {
     if (race.window == nullptr) return;
@@ -386,7 +398,7 @@ void windowPresent() {
 
 bool windowPumpEvents() {
     if (race.window == nullptr) return true;
-    std::vector<KeyStroke> keys;
+    std::vector<WindowKey> keys;
     SDL_Event event;
     const double now = nowMillis();
     if (race.titleNoteUntil != 0 && now >= race.titleNoteUntil) setTitle("");
@@ -406,23 +418,23 @@ bool windowPumpEvents() {
                 break;
             case SDL_KEYDOWN: {
                 keys.clear();
-                race.pressRepeats = event.key.repeat != 0;
-                const WindowAction action =
-                    readWindowKeyPress(race.keys, event.key.keysym.sym, event.key.keysym.mod, keys);
+                race.pressScancode = event.key.keysym.scancode;
+                const WindowAction action = readWindowKeyPress(race.keys, keyBindings, event.key.keysym.sym,
+                                                               event.key.keysym.scancode, event.key.keysym.mod,
+                                                               event.key.repeat != 0, keys);
                 if (action == WindowAction::fullScreen) {
-                    if (event.key.repeat == 0) toggleFullScreen();
+                    toggleFullScreen();
                 } else if (action == WindowAction::screenshot) {
-                    if (event.key.repeat == 0) takeScreenshot();
-                } else if (action == WindowAction::pause) {
-                    passOn(WindowKey{true, {}, race.pressRepeats});
+                    takeScreenshot();
                 } else {
                     passOn(keys);
                 }
                 break;
             }
+            case SDL_KEYUP: releaseKey(race.held, event.key.keysym.scancode); break;
             case SDL_TEXTINPUT:
                 keys.clear();
-                readWindowText(race.keys, event.text.text, keys);
+                readWindowText(race.keys, keyBindings, event.text.text, keys);
                 passOn(keys);
                 break;
             case SDL_RENDER_DEVICE_RESET:
@@ -438,9 +450,19 @@ bool windowPumpEvents() {
         }
     }
     gamepadRepeats();
+    repeatHeldTurns();
     return true;
 }
 
+void windowSetTitleText(const std::string& text) {
+    if (text == race.titleText) return;
+    race.titleText = text;
+    if (race.window != nullptr) {
+        const double noteUntil = race.titleNoteUntil;
+        setTitle(race.titleNote);
+        race.titleNoteUntil = noteUntil;
+    }
+}
 
 double windowFrameMillis() { return race.window != nullptr ? race.frameMillis : 1000.0 / 60.0; }
 
@@ -459,5 +481,11 @@ int windowMillisToNextChange() {
     double next = -1;
     for (const double at : {race.titleNoteUntil, race.settleUntil})
         if (at != 0) next = next < 0 ? at : std::min(next, at);
+    for (const double at : {nextHeldRepeat(race.held), gamepadNextRepeat()})
+        if (at >= 0) next = next < 0 ? at : std::min(next, at);
+    if (gamepadsOpen()) {
+        const double frame = nowMillis() + race.frameMillis;
+        next = next < 0 ? frame : std::min(next, frame);
+    }
     return next < 0 ? -1 : int(std::ceil(std::max(next - nowMillis(), 0.0)));
 }

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "platform/backend.h"
@@ -10,7 +12,21 @@
 namespace {
 
 constexpr int typedLineLimit = 126;
-int backendNoteRow = -1;  // the line of the backend's note on the screen, -1 if none is shown
+int backendNoteRow = -1;  // the first line of the backend's note on the screen, -1 if none is shown
+int backendNoteRows = 0;  // the lines it takes
+
+// The note's lines, each cut to the screen's width, each on a line of its
+// own from the cursor on, never past the screen's last line.
+void writeNoteLines(std::string_view note) {
+    backendNoteRows = 0;
+    for (size_t at = 0; at <= note.size() && textScreen.row < textRows - 1;) {
+        const size_t end = std::min(note.find('\n', at), note.size());
+        writeText(note.substr(at, std::min(end - at, size_t(textColumns - 1))));
+        endLine();
+        ++backendNoteRows;
+        at = end + 1;
+    }
+}
 
 void putCode(uint8_t code) {
     if (code == 7) platform.ringBell();
@@ -38,21 +54,22 @@ void endLine() { textNewLine(); }
 
 void writeBackendNote() {
     backendNoteRow = -1;
+    backendNoteRows = 0;
     const std::string note = platform.menuNote();
     if (note.empty()) return;
     backendNoteRow = textScreen.row;
-    writeText(std::string_view(note).substr(0, textColumns - 1));
-    endLine();
+    writeNoteLines(note);
 }
 
 void renewBackendNote() {
     if (backendNoteRow < 0) return;
     const int row = textScreen.row;
     const int column = textScreen.column;
-    for (TextCell& cell : textScreen.cells[backendNoteRow]) cell = {' ', textScreen.colour};
+    for (int r = backendNoteRow; r < backendNoteRow + backendNoteRows && r < textRows; ++r)
+        for (TextCell& cell : textScreen.cells[r]) cell = {' ', textScreen.colour};
     textScreen.row = backendNoteRow;
     textScreen.column = 0;
-    writeText(std::string_view(platform.menuNote()).substr(0, textColumns - 1));
+    writeNoteLines(platform.menuNote());
     textScreen.row = row;
     textScreen.column = column;
 }

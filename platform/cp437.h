@@ -7,6 +7,7 @@
 
 // The code page's letters and signs beyond ASCII that the program's own texts
 // use, as string literals to join with others ("360 " CP437_DEGREE).
+#define CP437_A_UMLAUT "\x84"  // ä
 #define CP437_U_UMLAUT "\x81"  // ü
 #define CP437_SHARP_S "\xE1"   // ß
 #define CP437_DEGREE "\xF8"    // °

@@ -40,6 +40,11 @@ void dropPendingScanCode() { scanCodePending = false; }
 
 int queuedKeyCount() { return int(keys.size()); }
 
+KeyStroke queuedKeyAt(int index) {
+    const uint16_t key = keys[size_t(index)];
+    return key < 256 ? plainKey(uint8_t(key)) : extendedKey(uint8_t(key - 256));
+}
+
 bool dropKeysAfter(int count) {
     bool escape = false;
     while (int(keys.size()) > count) {

@@ -21,6 +21,9 @@ uint8_t takeKey();
 void dropPendingScanCode();
 // How many keystrokes are queued (an extended key counts once).
 int queuedKeyCount();
+// The keystroke at `index` (0 = the next) of those queued, without taking it
+// (the game's overlay, for the turns to come); only below queuedKeyCount().
+KeyStroke queuedKeyAt(int index);
 // Forgets the keystrokes queued after the first `count` (the game's backend,
 // for keys typed while a race is paused); true if an Escape was among them.
 bool dropKeysAfter(int count);

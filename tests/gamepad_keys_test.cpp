@@ -1,7 +1,7 @@
 // The game controllers' keys on a simulated clock: which control gives which
-// key of which player, the repeat of a held turn, the stick's and triggers'
-// thresholds with their hysteresis, and the players the controllers take as
-// they are plugged in and out.
+// key of which player, the repeat of a held turn, Back held for half a
+// second, the stick's and triggers' thresholds with their hysteresis, and
+// the players the controllers take as they are plugged in and out.
 #include "game/gamepad_keys.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ struct PadCase {
     const char* name;
     std::vector<Step> steps;
     // "id>player" for each controller plugged in, "key@time" for each key
-    // (Esc for Escape); space-separated.
+    // (Esc for Escape, Start for Start, A:s for the south button typing s);
+    // space-separated.
     std::string out;
 };
 
@@ -45,13 +46,23 @@ void PrintTo(const PadCase& c, std::ostream* os) { *os << c.name; }
 
 std::string run(const std::vector<Step>& steps) {
     GamepadTable table{};
-    std::vector<uint8_t> keys;
+    std::vector<WindowKey> keys;
     std::string out;
     const auto token = [&](const std::string& text) { out += (out.empty() ? "" : " ") + text; };
+    const auto name = [](const WindowKey& key) {
+        const std::string code(1, char(key.code.code));
+        switch (key.role) {
+            case KeyRole::padStart: return key.hasCode ? "Start with a code" : std::string("Start");
+            case KeyRole::padSouth: return "A:" + code;
+            case KeyRole::end: return key.code.code == 27 ? std::string("Esc") : "end " + code;
+            case KeyRole::plain: return code;
+            default: return std::string("?");
+        }
+    };
     const auto show = [&](double at) {
         char time[32];
         std::snprintf(time, sizeof time, "@%g", at);
-        for (uint8_t key : keys) token((key == 27 ? std::string("Esc") : std::string(1, char(key))) + time);
+        for (const WindowKey& key : keys) token(name(key) + time);
         keys.clear();
     };
     for (const Step& step : steps) {
@@ -152,16 +163,25 @@ INSTANTIATE_TEST_SUITE_P(
         PadCase{"ShoulderAndTriggerStepEach",
                 {plug(1), press(0, P::rightShoulder), move(10, P::rightTrigger, 32767)},
                 "1>1 w@0 w@10"},
-        PadCase{"SouthSwitchesTheShieldStartIsEscape",
+        PadCase{"SouthSwitchesTheShieldStartPauses",
                 {plug(1), press(0, P::south), release(10, P::south), press(20, P::south), press(30, P::start),
                  frames(30, 1000), release(1000, P::start), press(1010, P::start)},
-                "1>1 s@0 s@20 Esc@30 Esc@1010"},
+                "1>1 A:s@0 A:s@20 Start@30 Start@1010"},
+        // Back ends the race only held for half a second, and once a press.
+        PadCase{"BackHeldHalfASecondIsEscape",
+                {plug(1), press(0, P::back), tick(499), tick(500), frames(500, 2000), release(2000, P::back),
+                 press(2100, P::back), tick(2590), release(2595, P::back), tick(2600), frames(2600, 4000)},
+                "1>1 Esc@500"},
+        PadCase{"BackHeldThroughATurn",
+                {plug(1), press(0, P::back), press(100, P::dpadLeft), tick(350), tick(500), release(510, P::dpadLeft),
+                 tick(2000)},
+                "1>1 a@100 a@350 Esc@500 a@500"},
         PadCase{"PlayerTwoTypesTheDigits",
                 {plug(1), plug(2), press(0, P::dpadLeft, 2), release(5, P::dpadLeft, 2), press(10, P::dpadRight, 2),
                  release(15, P::dpadRight, 2), press(20, P::rightShoulder, 2),
                  press(30, P::leftShoulder, 2), press(40, P::south, 2), press(50, P::start, 2), press(60, P::south),
                  move(70, P::stickX, -30000, 2), tick(320)},
-                "1>1 2>2 4@0 6@10 8@20 2@30 5@40 Esc@50 s@60 4@70 4@320"},
+                "1>1 2>2 4@0 6@10 8@20 2@30 A:5@40 Start@50 A:s@60 4@70 4@320"},
         PadCase{"BothPlayersRepeatAtOnce",
                 {plug(1), plug(2), press(0, P::dpadLeft), press(100, P::dpadRight, 2), tick(250), tick(350)},
                 "1>1 2>2 a@0 6@100 a@250 6@350"},
@@ -169,11 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
         PadCase{"AThirdControllerWaitsForAFreePlayer",
                 {plug(1), plug(2), plug(3), press(0, P::south, 3), press(5, P::dpadLeft, 3), unplug(1),
                  tick(1000), release(1010, P::south, 3), press(1020, P::south, 3), press(1030, P::south, 2)},
-                "1>1 2>2 3>0 s@1020 5@1030"},
+                "1>1 2>2 3>0 A:s@1020 A:5@1030"},
         PadCase{"ARemovedControllerFreesItsPlayer",
                 {plug(1), plug(2), unplug(1), plug(3), press(0, P::south, 3), unplug(2), unplug(3), plug(4), plug(5),
                  press(10, P::south, 5), press(20, P::south, 4)},
-                "1>1 2>2 3>1 s@0 4>1 5>2 5@10 s@20"},
+                "1>1 2>2 3>1 A:s@0 4>1 5>2 A:5@10 A:s@20"},
         PadCase{"ARemovedControllerStopsRepeating",
                 {plug(1), press(0, P::dpadLeft), unplug(1), tick(1000), press(1100, P::south)}, "1>1 a@0"},
         PadCase{"ControlsHeldOnArrivalGiveNothing",
@@ -182,31 +202,38 @@ INSTANTIATE_TEST_SUITE_P(
                  move(1040, P::stickX, 0), release(1050, P::dpadLeft), move(1060, P::stickX, -20000),
                  move(1070, P::rightTrigger, 10000), move(1080, P::rightTrigger, 0),
                  move(1090, P::rightTrigger, 32767)},
-                "1>1 s@1020 a@1060 w@1090"},
+                "1>1 A:s@1020 a@1060 w@1090"},
         PadCase{"EightControllersAtMost",
                 {plug(1), plug(2), plug(3), plug(4), plug(5), plug(6), plug(7), plug(8), plug(9), unplug(1), unplug(2),
                  press(0, P::south, 3), press(10, P::south, 4), press(20, P::south, 9)},
-                "1>1 2>2 3>0 4>0 5>0 6>0 7>0 8>0 9>0 s@0 5@10"}),
+                "1>1 2>2 3>0 4>0 5>0 6>0 7>0 8>0 9>0 A:s@0 A:5@10"}),
     caseName);
 
-TEST(GamepadKeys, ATurnIsHeldOnlyByASeatedController) {
+// The next change is when a seated controller's held turn or Back is due; nothing else wakes the window.
+TEST(GamepadKeys, OnlyASeatedControllerHoldsATurnOrBack) {
     GamepadTable table{};
-    std::vector<uint8_t> keys;
+    std::vector<WindowKey> keys;
     addGamepad(table, 1, {});
     addGamepad(table, 2, {});
     addGamepad(table, 3, {});
-    EXPECT_FALSE(gamepadTurnHeld(table));
+    EXPECT_LT(nextGamepadChange(table), 0);
     moveGamepadControl(table, 3, PadControl::dpadLeft, 1, 0, keys);
-    EXPECT_FALSE(gamepadTurnHeld(table)) << "a waiting controller";
+    moveGamepadControl(table, 3, PadControl::back, 1, 0, keys);
+    EXPECT_LT(nextGamepadChange(table), 0) << "a waiting controller";
     moveGamepadControl(table, 2, PadControl::stickX, 32767, 0, keys);
-    EXPECT_TRUE(gamepadTurnHeld(table));
-    moveGamepadControl(table, 2, PadControl::stickX, 0, 0, keys);
-    EXPECT_FALSE(gamepadTurnHeld(table));
+    EXPECT_EQ(nextGamepadChange(table), turnRepeatDelay);
+    moveGamepadControl(table, 1, PadControl::back, 1, 100, keys);
+    EXPECT_EQ(nextGamepadChange(table), turnRepeatDelay);
+    moveGamepadControl(table, 2, PadControl::stickX, 0, 200, keys);
+    EXPECT_EQ(nextGamepadChange(table), 100 + backHoldMillis);
+    moveGamepadControl(table, 1, PadControl::back, 0, 300, keys);
+    EXPECT_LT(nextGamepadChange(table), 0);
     EXPECT_EQ(gamepadPlayer(table, 3), 0);
     removeGamepad(table, 1);
     EXPECT_EQ(gamepadPlayer(table, 3), 1);
-    EXPECT_FALSE(gamepadTurnHeld(table)) << "the turn held while waiting";
-    EXPECT_EQ(keys, std::vector<uint8_t>({'6'}));
+    EXPECT_LT(nextGamepadChange(table), 0) << "the turn and Back held while waiting";
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].code.code, '6');
 }
 
 }  // namespace

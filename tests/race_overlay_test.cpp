@@ -2,8 +2,11 @@
 // does: the surface never changes; nothing is painted outside the arena or on
 // and around a start pixel, nothing cut off at the arena's edge, wherever the worms start and however long the
 // names are; each worm's name shows near it in its colour; the countdown
-// shows the last three seconds; a paused race shows its notice; --classic
-// shows nothing.
+// shows the last three seconds; a paused race shows its notice; the key
+// table never covers a start pixel, a marker or a name, over thousands of
+// random starts; the players' arrows show their queued turns; the end pause
+// shows the winner and the standings; a watched race shows no keys and a
+// mark at double pace; --classic shows nothing.
 #include "game/race_overlay.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +16,13 @@
 #include <string>
 #include <vector>
 
+#include <random>
+
 #include "game/options.h"
+#include "game/scores.h"
+#include "game/start_overlay.h"
+#include "platform/key_queue.h"
+#include "platform/stroke_font.h"
 #include "race_fixture.h"
 
 namespace {
@@ -50,6 +59,9 @@ protected:
     void TearDown() override {
         gameOptions.classic = false;
         showRaceOverlay(OverlayScene::none);
+        setOverlayWatching(false, false);
+        raceScores = {};
+        clearKeyQueue();
         RaceTest::TearDown();
     }
 
@@ -152,10 +164,145 @@ TEST_F(RaceOverlayTest, ThePausedRaceShowsHowToGoOn) {
     EXPECT_FALSE(painted(0, 20));
 }
 
+// Where a start layout puts the table over a name or a marker, or out of the arena; "" if nowhere.
+std::string layoutFault(const StartLayout& layout) {
+    for (size_t b = 0; b < layout.blockBoxes.size(); ++b) {
+        const Box& block = layout.blockBoxes[b];
+        if (!inside(block, arenaInside))
+            return "a table block leaves the arena: " + std::to_string(block.left) + "," + std::to_string(block.top) +
+                   " to " + std::to_string(block.right) + "," + std::to_string(block.bottom);
+        if (overlaps(block, layout.countdownPlace)) return "a table block covers the countdown";
+        for (size_t o = 0; o < b; ++o)
+            if (overlaps(block, layout.blockBoxes[o])) return "two table blocks overlap";
+        for (WormIndex i = 1; i <= wormCount; ++i)
+            for (const Point& p : layout.markers[i - 1])
+                if (contains(grown(block, 1), p.x, p.y)) return "the table covers worm " + std::to_string(i) + "'s marker";
+        for (size_t n = 0; n < layout.names.size(); ++n)
+            if (overlaps(grown(block, 1), layout.names[n].ink))
+                return "the table covers worm " + std::to_string(layout.named[n]) + "'s name";
+    }
+    return "";
+}
+
+// Thousands of random starts, spread and clustered, with the key table as
+// small and as large as it gets (a controller for each player and a score):
+// the table never covers a start's name or marker.
+TEST_F(RaceOverlayTest, TheKeyTableCoversNoNameAndNoMarker) {
+    ASSERT_TRUE(loadStrokeFont());
+    std::mt19937 random(360);
+    const auto below = [&](int n) { return int(random() % uint32_t(n)); };
+    struct Variant {
+        bool pads;
+        bool score;
+        int nameLength;
+    };
+    for (const Variant variant : {Variant{false, false, 0}, Variant{true, true, 0}, Variant{true, true, 40}}) {
+        int starts = 0;
+        int elsewhere = 0;
+        raceOverlay.pads[1] = variant.pads ? "Xbox 360 Controller" : "";
+        raceOverlay.pads[2] = variant.pads ? "Wireless Controller" : "";
+        raceScores = {};
+        if (variant.score) raceScores = {{0, 12, 3, 7, 0}, 15, 0};
+        gameSettings.playerName[1] = variant.nameLength > 0 ? std::string(size_t(variant.nameLength), 'M') : "Spieler 1";
+        for (int run = 0; run < 1500; ++run) {
+            // One run in three clustered: every worm within a square of 60 pixels.
+            const bool clustered = run % 3 == 0;
+            const int cx = startLeft + below(startWidth - 60);
+            const int cy = startTop + below(startHeight - 60);
+            for (WormIndex i = 1; i <= wormCount; ++i) {
+                const int x = clustered ? cx + below(60) : startLeft + below(startWidth);
+                const int y = clustered ? cy + below(60) : startTop + below(startHeight);
+                place(i, x, y, uint16_t(below(12) * 30));
+            }
+            for (WormIndex p = 1; p <= 2; ++p) raceOverlay.aimed[p] = worms[p].heading;
+            const StartLayout layout = layOutStart();
+            const std::string fault = layoutFault(layout);
+            std::string boxes;
+            for (const Box& b : layout.blockBoxes)
+                boxes += " [" + std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(b.right) +
+                         "," + std::to_string(b.bottom) + "]";
+            for (const PlacedRuns& n : layout.names)
+                boxes += " name[" + std::to_string(n.ink.left) + "," + std::to_string(n.ink.top) + " " +
+                         std::to_string(n.ink.right) + "," + std::to_string(n.ink.bottom) + "]";
+            ASSERT_EQ(fault, "") << boxes << " pads " << variant.pads << " run " << run << " starts " << canvas.starts[0].x << "," << canvas.starts[0].y << " "
+                                 << canvas.starts[1].x << "," << canvas.starts[1].y << " " << canvas.starts[2].x << ","
+                                 << canvas.starts[2].y << " " << canvas.starts[3].x << "," << canvas.starts[3].y;
+            ++starts;
+            int lowest = 0;
+            for (const Box& block : layout.blockBoxes) lowest = std::max(lowest, block.bottom);
+            elsewhere += lowest < arenaInside.bottom - 3;
+        }
+        std::printf("random starts%s: %d, the table not at the bottom in %d\n",
+                    variant.pads ? " (controllers, a score)" : "", starts, elsewhere);
+    }
+}
+
+// The queued turns: each of a player's turn keys moves the arrow by the turn
+// step, with the extended keys' codes as the race reads them; the worm table stays.
+TEST_F(RaceOverlayTest, TheArrowsShowTheQueuedTurns) {
+    gameSettings.turnStep = 30;
+    place(1, 100, 100, 0);
+    place(2, 500, 100, 350);
+    place(3, 100, 400, 90);
+    place(4, 500, 400, 180);
+    for (const char key : {'d', 'd', '4', 'a', 'd', 'w', '6', '6', '6'}) postKey(plainKey(uint8_t(key)));
+    postKey(extendedKey(72));
+    showRaceOverlay(OverlayScene::start, 5000);
+    EXPECT_EQ(raceOverlay.aimed[1], 60);
+    EXPECT_EQ(raceOverlay.aimed[2], (350 - 30 + 90) % 360);
+    EXPECT_EQ(worms[1].heading, 0) << "the worm table is untouched";
+    EXPECT_EQ(queuedKeyCount(), 10) << "the keys are still queued";
+    const uint32_t version = raceOverlay.version;
+    postKey(plainKey('a'));
+    showRaceOverlay(OverlayScene::start, 5000);
+    EXPECT_EQ(raceOverlay.aimed[1], 30);
+    EXPECT_NE(raceOverlay.version, version) << "a new turn is shown";
+}
+
+TEST_F(RaceOverlayTest, TheEndPauseShowsTheWinnerAndTheStandings) {
+    place(1, 100, 100, 0);
+    raceResult.winner = 2;
+    raceScores = {{0, 1, 2, 0, 0}, 3, 0};
+    showRaceOverlay(OverlayScene::end);
+    paintOverlay();
+    int winnerColour = 0;
+    int outside = 0;
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x) {
+            if (!painted(x, y)) continue;
+            outside += !contains(arenaInside, x, y) || y < 240;
+            winnerColour += at(x, y) == argb(wormColourOf(2));
+        }
+    EXPECT_EQ(outside, 0) << "the panel keeps below the race's announcement and inside the arena";
+    EXPECT_GT(winnerColour, 300) << "\"Spieler 2 gewinnt!\" and the standings' name";
+}
+
+TEST_F(RaceOverlayTest, AWatchedRaceShowsNoKeysAndMarksTheDoublePace) {
+    for (WormIndex i = 1; i <= wormCount; ++i) place(i, 100 + 100 * i, 200, 0);
+    setOverlayWatching(true, false);
+    raceScores = {{0, 1, 2, 0, 0}, 3, 0};
+    EXPECT_TRUE(layOutStart().blocks.empty()) << "no key table and no score";
+    EXPECT_EQ(layOutStart().names.size(), 4u);
+    showRaceOverlay(OverlayScene::none);
+    paintOverlay();
+    EXPECT_EQ(paintedCount(), 0);
+    setOverlayWatching(true, true);
+    paintOverlay();
+    int corner = 0;
+    for (int y = 21; y < 60; ++y)
+        for (int x = 580; x < 639; ++x) corner += painted(x, y);
+    EXPECT_GT(corner, 40) << "the double pace's mark";
+    EXPECT_EQ(paintedCount(), corner) << "nothing but the mark";
+    showRaceOverlay(OverlayScene::end);
+    paintOverlay();
+    EXPECT_EQ(paintedCount(), corner) << "a watched race's end shows no standings";
+}
+
 TEST_F(RaceOverlayTest, ClassicShowsNothing) {
     gameOptions.classic = true;
     place(1, 100, 100, 0);
-    for (const OverlayScene scene : {OverlayScene::start, OverlayScene::paused}) {
+    setOverlayWatching(true, true);
+    for (const OverlayScene scene : {OverlayScene::start, OverlayScene::paused, OverlayScene::end}) {
         showRaceOverlay(scene, 2000);
         EXPECT_EQ(raceOverlay.scene, OverlayScene::none);
         paintOverlay();

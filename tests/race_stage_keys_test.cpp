@@ -1,16 +1,31 @@
-// What the race window's keys do at each stage of a race: Escape ends the
-// start pause and the race, Escape, Enter and space end the end pause, "p"
-// and Pause pause a running race and let it go on, a paused race drops the
-// rest but Escape; every other key goes to the key queue.
+// What the race window's keys do at each stage of a race, by their roles:
+// Escape ends the start pause and the race, Enter and space skip to its
+// countdown; Escape, Enter and space end the end pause, "n" starts the next
+// race from it; "p" and Pause pause a running race and let it go on, a paused
+// race drops the rest but Escape; a controller's Start pauses and goes on and
+// does what Enter does in the pauses, its south button is the next race from
+// the end pause; "m" switches the sound at every stage; every other key goes
+// to the key queue.
 #include "game/race_stage_keys.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr WindowKey pauseKey{true, {}, false};
-constexpr WindowKey plain(uint8_t code) { return {false, {false, code}, false}; }
-constexpr WindowKey extended(uint8_t code) { return {false, {true, code}, false}; }
+using R = KeyRole;
+
+constexpr WindowKey pauseKey{R::pause, false, {}, false};
+constexpr WindowKey padStart{R::padStart, false, {}, false};
+constexpr WindowKey key(KeyRole role, uint8_t code) { return {role, true, {false, code}, false}; }
+constexpr WindowKey plain(uint8_t code) { return key(R::plain, code); }
+constexpr WindowKey extended(uint8_t code) { return {R::plain, true, {true, code}, false}; }
+constexpr WindowKey escape = key(R::end, keyEscape);
+constexpr WindowKey p = key(R::pause, 'p');
+constexpr WindowKey enter = key(R::go, keyEnter);
+constexpr WindowKey space = key(R::go, keySpace);
+constexpr WindowKey n = key(R::next, 'n');
+constexpr WindowKey m = key(R::mute, 'm');
+constexpr WindowKey south = key(R::padSouth, 's');
 constexpr WindowKey held(WindowKey key) {
     key.repeat = true;
     return key;
@@ -36,37 +51,57 @@ using S = RaceStage;
 using E = WindowKeyEffect;
 
 INSTANTIATE_TEST_SUITE_P(Stages, RaceStageKeysTest, testing::Values(
-    StageKeyCase{"StartEscapeEndsTheRace", S::startPause, plain(keyEscape), E::endRace},
-    // Keys typed in the start pause reach the first passes; so do "p", Enter and space.
+    StageKeyCase{"StartEscapeEndsTheRace", S::startPause, escape, E::endRace},
+    // Keys typed in the start pause reach the first passes; so does "p".
     StageKeyCase{"StartSteeringKeyQueued", S::startPause, plain('s'), E::queue},
-    StageKeyCase{"StartPQueued", S::startPause, plain('p'), E::queue},
-    StageKeyCase{"StartEnterQueued", S::startPause, plain(keyEnter), E::queue},
+    StageKeyCase{"StartPQueued", S::startPause, p, E::queue},
     StageKeyCase{"StartPauseKeyDropped", S::startPause, pauseKey, E::drop},
-    StageKeyCase{"RacingPPauses", S::racing, plain('p'), E::pause},
+    // Enter, space and a controller's Start skip to the countdown and never reach the race.
+    StageKeyCase{"StartEnterSkips", S::startPause, enter, E::skipCountdown},
+    StageKeyCase{"StartSpaceSkips", S::startPause, space, E::skipCountdown},
+    StageKeyCase{"StartPadStartSkips", S::startPause, padStart, E::skipCountdown},
+    StageKeyCase{"StartSouthIsTheShield", S::startPause, south, E::queue},
+    StageKeyCase{"StartNQueued", S::startPause, n, E::queue},
+    StageKeyCase{"RacingPPauses", S::racing, p, E::pause},
     StageKeyCase{"RacingPauseKeyPauses", S::racing, pauseKey, E::pause},
-    StageKeyCase{"RacingEscapeQueued", S::racing, plain(keyEscape), E::queue},
-    // Held down, the pause keys act once: their repeats are dropped; other keys repeat as ever.
-    StageKeyCase{"RacingHeldPDropped", S::racing, held(plain('p')), E::drop},
+    StageKeyCase{"RacingPadStartPauses", S::racing, padStart, E::pause},
+    StageKeyCase{"RacingEscapeQueued", S::racing, escape, E::queue},
+    StageKeyCase{"RacingSouthIsTheShield", S::racing, south, E::queue},
+    StageKeyCase{"RacingEnterQueued", S::racing, enter, E::queue},
+    // Held down, the pause keys act once: their repeats are dropped; a held turn repeats.
+    StageKeyCase{"RacingHeldPDropped", S::racing, held(p), E::drop},
     StageKeyCase{"RacingHeldPauseKeyDropped", S::racing, held(pauseKey), E::drop},
     StageKeyCase{"RacingHeldSteeringKeyQueued", S::racing, held(plain('a')), E::queue},
-    StageKeyCase{"PausedHeldPDropped", S::paused, held(plain('p')), E::drop},
-    StageKeyCase{"StartHeldPQueued", S::startPause, held(plain('p')), E::queue},
+    StageKeyCase{"PausedHeldPDropped", S::paused, held(p), E::drop},
+    StageKeyCase{"StartHeldPQueued", S::startPause, held(p), E::queue},
     StageKeyCase{"RacingCapitalPQueued", S::racing, plain('P'), E::queue},
     // The scan code 112 of an extended key is no "p".
     StageKeyCase{"RacingExtendedCodeQueued", S::racing, extended('p'), E::queue},
-    StageKeyCase{"PausedPResumes", S::paused, plain('p'), E::resume},
+    StageKeyCase{"PausedPResumes", S::paused, p, E::resume},
     StageKeyCase{"PausedPauseKeyResumes", S::paused, pauseKey, E::resume},
-    StageKeyCase{"PausedEscapeEndsTheRace", S::paused, plain(keyEscape), E::escape},
+    StageKeyCase{"PausedPadStartResumes", S::paused, padStart, E::resume},
+    StageKeyCase{"PausedEscapeEndsTheRace", S::paused, escape, E::escape},
     StageKeyCase{"PausedSteeringKeyDropped", S::paused, plain('a'), E::drop},
     StageKeyCase{"PausedExtendedKeyDropped", S::paused, extended(72), E::drop},
     StageKeyCase{"PausedExtendedEscapeCodeDropped", S::paused, extended(keyEscape), E::drop},
-    StageKeyCase{"EndEscapeEndsThePause", S::endPause, plain(keyEscape), E::endPause},
-    StageKeyCase{"EndEnterEndsThePause", S::endPause, plain(keyEnter), E::endPause},
-    StageKeyCase{"EndSpaceEndsThePause", S::endPause, plain(keySpace), E::endPause},
-    // Other keys wait for the menu, as they always did.
+    StageKeyCase{"EndEscapeEndsThePause", S::endPause, escape, E::endPause},
+    StageKeyCase{"EndEnterEndsThePause", S::endPause, enter, E::endPause},
+    StageKeyCase{"EndSpaceEndsThePause", S::endPause, space, E::endPause},
+    StageKeyCase{"EndPadStartEndsThePause", S::endPause, padStart, E::endPause},
+    // "n" and the south button: the next race at once.
+    StageKeyCase{"EndNIsTheNextRace", S::endPause, n, E::rematch},
+    StageKeyCase{"EndSouthIsTheNextRace", S::endPause, south, E::rematch},
+    StageKeyCase{"EndCapitalNQueued", S::endPause, plain('N'), E::queue},
+    // Other keys are queued and dropped as the race closes.
     StageKeyCase{"EndMenuKeyQueued", S::endPause, plain('1'), E::queue},
-    StageKeyCase{"EndPQueued", S::endPause, plain('p'), E::queue},
-    StageKeyCase{"EndPauseKeyDropped", S::endPause, pauseKey, E::drop}),
+    StageKeyCase{"EndPQueued", S::endPause, p, E::queue},
+    StageKeyCase{"EndPauseKeyDropped", S::endPause, pauseKey, E::drop},
+    // The window takes "m" at every stage, as it takes F11.
+    StageKeyCase{"StartMSwitchesTheSound", S::startPause, m, E::switchSound},
+    StageKeyCase{"RacingMSwitchesTheSound", S::racing, m, E::switchSound},
+    StageKeyCase{"PausedMSwitchesTheSound", S::paused, m, E::switchSound},
+    StageKeyCase{"EndMSwitchesTheSound", S::endPause, m, E::switchSound},
+    StageKeyCase{"RacingCapitalMQueued", S::racing, plain('M'), E::queue}),
     caseName);
 
 // A watched race (the replay viewer): no key reaches the race at any stage.
@@ -81,24 +116,29 @@ INSTANTIATE_TEST_SUITE_P(Stages, WatchedStageKeysTest, testing::Values(
     StageKeyCase{"RacingSteeringKeyDropped", S::racing, plain('a'), E::drop},
     StageKeyCase{"RacingExtendedKeyDropped", S::racing, extended(72), E::drop},
     StageKeyCase{"EndMenuKeyDropped", S::endPause, plain('1'), E::drop},
+    StageKeyCase{"EndNDropped", S::endPause, n, E::drop},
+    StageKeyCase{"StartEnterDropped", S::startPause, enter, E::drop},
     // Escape leaves at every stage, also while held.
-    StageKeyCase{"StartEscapeLeaves", S::startPause, plain(keyEscape), E::leave},
-    StageKeyCase{"RacingEscapeLeaves", S::racing, plain(keyEscape), E::leave},
-    StageKeyCase{"PausedEscapeLeaves", S::paused, plain(keyEscape), E::leave},
-    StageKeyCase{"EndEscapeLeaves", S::endPause, plain(keyEscape), E::leave},
+    StageKeyCase{"StartEscapeLeaves", S::startPause, escape, E::leave},
+    StageKeyCase{"RacingEscapeLeaves", S::racing, escape, E::leave},
+    StageKeyCase{"PausedEscapeLeaves", S::paused, escape, E::leave},
+    StageKeyCase{"EndEscapeLeaves", S::endPause, escape, E::leave},
     // The pause keys hold the race in its pauses too; held down they act once.
-    StageKeyCase{"StartPHolds", S::startPause, plain('p'), E::pause},
+    StageKeyCase{"StartPHolds", S::startPause, p, E::pause},
     StageKeyCase{"RacingPauseKeyHolds", S::racing, pauseKey, E::pause},
-    StageKeyCase{"EndPHolds", S::endPause, plain('p'), E::pause},
-    StageKeyCase{"PausedPGoesOn", S::paused, plain('p'), E::resume},
-    StageKeyCase{"RacingHeldPDropped", S::racing, held(plain('p')), E::drop},
+    StageKeyCase{"RacingPadStartHolds", S::racing, padStart, E::pause},
+    StageKeyCase{"EndPHolds", S::endPause, p, E::pause},
+    StageKeyCase{"PausedPGoesOn", S::paused, p, E::resume},
+    StageKeyCase{"RacingHeldPDropped", S::racing, held(p), E::drop},
     StageKeyCase{"RacingFSwitchesThePace", S::racing, plain('f'), E::switchPace},
     StageKeyCase{"StartFSwitchesThePace", S::startPause, plain('f'), E::switchPace},
     StageKeyCase{"RacingHeldFDropped", S::racing, held(plain('f')), E::drop},
     StageKeyCase{"RacingExtendedFDropped", S::racing, extended('f'), E::drop},
-    StageKeyCase{"EndEnterEndsThePause", S::endPause, plain(keyEnter), E::endPause},
-    StageKeyCase{"EndSpaceEndsThePause", S::endPause, plain(keySpace), E::endPause},
-    StageKeyCase{"RacingSpaceDropped", S::racing, plain(keySpace), E::drop}),
+    StageKeyCase{"RacingMSwitchesTheSound", S::racing, m, E::switchSound},
+    StageKeyCase{"EndEnterEndsThePause", S::endPause, enter, E::endPause},
+    StageKeyCase{"EndSpaceEndsThePause", S::endPause, space, E::endPause},
+    StageKeyCase{"EndPadStartEndsThePause", S::endPause, padStart, E::endPause},
+    StageKeyCase{"RacingSpaceDropped", S::racing, space, E::drop}),
     caseName);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game's command line without a terminal: --help and --version print and
-# end with status 0, a wrong argument (an empty value too) gets a message and
-# status 2.
+# end with status 0, a wrong argument (an empty value, a match's target that
+# is not 1 to 999) gets a message and status 2.
 # $1: the build folder, holding ./quirlzug.
 set -u
 game="$1/quirlzug"
@@ -11,13 +11,16 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 out=$("$game" --help </dev/null 2>&1); status=$?
 [ "$status" -eq 0 ] || fail "--help ended with $status"
 grep -q '^usage: quirlzug' <<<"$out" || fail "--help shows no usage line"
-grep -q -- '--replay FILE' <<<"$out" || fail "--help does not list --replay"
+for option in '--replay FILE' '--first-to N' '--mute' '--keys-file FILE'; do
+    grep -q -- "$option" <<<"$out" || fail "--help does not list $option"
+done
 
 out=$("$game" --version </dev/null 2>&1); status=$?
 [ "$status" -eq 0 ] || fail "--version ended with $status"
 grep -Eq '^quirlzug [0-9]+\.[0-9]+' <<<"$out" || fail "--version printed: $out"
 
-for args in "--bogus" "--replays" "--no-replays --replays x"; do
+for args in "--bogus" "--replays" "--no-replays --replays x" "--first-to" "--first-to 0" "--first-to 1000" \
+    "--first-to x" "--first-to -3" "--first-to 00000000000000000003x" "--keys-file"; do
     # shellcheck disable=SC2086
     err=$("$game" $args </dev/null 2>&1 >/dev/null); status=$?
     [ "$status" -eq 2 ] || fail "'$args' ended with $status"

@@ -67,6 +67,10 @@ guestPid=$!
 waitFor "Mitspieler $guestIp ist dabei"
 waitFor " ms, Eingabeverz"
 guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
+for _ in $(seq 50); do
+    DISPLAY="$guestDisplay" xdotool getwindowname "$guestWindow" | grep -q "Warte auf den Gastgeber" && break
+    sleep 0.1
+done
 DISPLAY="$guestDisplay" xdotool getwindowname "$guestWindow" | grep -q "Warte auf den Gastgeber" ||
     fail "the guest's window does not say it waits for the host"
 

@@ -14,14 +14,6 @@ closer="$build/tests/tools/quirlzug-close-window"
 startXvfb 1280x1024
 startGame DISPLAY="$DISPLAY"
 
-# Every worm's slot shows its red crash box: the race is over, the end pause runs.
-allCrashed() {
-    local i
-    for i in 0 1 2 3; do
-        [ "$(colourAt $((20 + 150 * i + 1)) 1)" = AA0000 ] || return 1
-    done
-}
-
 # Starts a race and waits for its end pause; sets $window.
 raceToItsEndPause() {
     "${tm[@]}" send-keys -t qz 1

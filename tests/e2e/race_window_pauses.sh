@@ -35,13 +35,7 @@ if [ -n "$window" ]; then
 fi
 stillInMenu "the Escape of the start pause"
 
-# A quick race: base speed 1 and computers of skill 1 crash within seconds.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 1 "2. Grundgeschwindigkeit:       1 (1 = schnell)"
-setSetting 4 1 "4. Computerintelligenz:        1 (1 = dumm)"
-"${tm[@]}" send-keys -t qz 0
-waitFor "Starte Spiel"
+setQuickRaces
 
 # Every worm's slot shows its red crash box: the race is over, the end pause runs.
 allCrashed() {

@@ -38,20 +38,6 @@ watch() {
     viewerPid=$!
     window=$(gameWindow) || fail "no window for $1"
 }
-# Waits up to $1 tenths of a second for the viewer to end; its status in $status.
-ended() {
-    for _ in $(seq "$1"); do
-        if ! kill -0 "$viewerPid" 2>/dev/null; then
-            wait "$viewerPid"
-            status=$?
-            viewerPid=""
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the viewer did not end"
-    return 1
-}
 shot() { import -window "$window" "$work/$1.png"; }
 # How many pixels differ between two pictures of the surface.
 differ() { compare -metric AE "$1" "$2" null: 2>&1; }

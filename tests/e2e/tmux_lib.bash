@@ -250,3 +250,45 @@ typeInWindow() {
         xdotool keyup "$key" 2>/dev/null
     done
 }
+
+# How many pixels of picture $1 show colour $2 (RRGGBB).
+countColour() {
+    local n
+    n=$(convert "$1" -depth 8 -format %c histogram:info:- | grep -i "#$2 " | awk '{print $1}' | tr -d ':' | head -1)
+    echo "${n:-0}"
+}
+
+# Whether every worm's slot in the screenshot $shot (placed by placePicture)
+# shows its red crash box: the race is over.
+allCrashed() {
+    local i
+    for i in 0 1 2 3; do
+        [ "$(colourAt $((20 + 150 * i + 1)) 1)" = AA0000 ] || return 1
+    done
+}
+
+# At the menu: base speed 1 and computers of skill 1, whose races end by crashes within seconds.
+setQuickRaces() {
+    "${tm[@]}" send-keys -t qz 2
+    waitFor "Grundeinstellungen:"
+    setSetting 2 1 "2. Grundgeschwindigkeit:       1 (1 = schnell)"
+    setSetting 4 1 "4. Computerintelligenz:        1 (1 = dumm)"
+    "${tm[@]}" send-keys -t qz 0
+    waitFor "Starte Spiel"
+}
+
+# Waits up to $1 tenths of a second for the process $viewerPid (a replay
+# viewer started in the background) to end; its status in $status.
+ended() {
+    for _ in $(seq "$1"); do
+        if ! kill -0 "$viewerPid" 2>/dev/null; then
+            wait "$viewerPid"
+            status=$?
+            viewerPid=""
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the viewer did not end"
+    return 1
+}

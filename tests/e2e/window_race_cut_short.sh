@@ -96,7 +96,8 @@ viewerEnded() {
     return 1
 }
 
-# Waits until the viewer's title says the race was cut short for reason $2.
+# Waits until the viewer's title says the race was cut short for reason $2
+# (after the replay it names).
 expectTheTitle() {
     local title=""
     for _ in $(seq 300); do
@@ -104,7 +105,8 @@ expectTheTitle() {
         [[ $title == *"Rennen abgebrochen"* ]] && break
         sleep 0.1
     done
-    [ "$title" = "Quirlzug 360° – Rennen abgebrochen: $2" ] || fail "$1: the viewer's title is \"$title\""
+    [[ $title == "Quirlzug 360° – Wiederholung: "*".qzr – Rennen abgebrochen: $2" ]] ||
+        fail "$1: the viewer's title is \"$title\""
 }
 
 startXvfb 1280x1024

@@ -2,8 +2,9 @@
 # The race window on a virtual X display (Xvfb, no window manager): its title
 # and size, the border and the palette's exact colours on the screen, the
 # picture kept 4:3 with black bars when resized, keys typed in it (Num Lock
-# off and on, repeats, full-screen switch, F12 saving a picture instead of a
-# key), closing it by the close button's message; without a display it
+# off and on, the system's repeats ignored but the turn keys repeated by the
+# window, two of them held at once, full-screen switch, F12 saving a picture
+# instead of a key), closing it by the close button's message; without a display it
 # cannot open. Full screen without a window manager (the window covers the
 # display itself) and under one (openbox, which does it on SDL's asking).
 # Leaves a screenshot in BUILD/e2e-screenshots/window-shot.png.
@@ -219,7 +220,8 @@ if startProbe 60; then
     expectPixel $((10 + count - 1)) 470 FF55FF "the last key's pixel"
     expectPixel $((10 + count)) 470 000000 "beyond the last key's pixel"
 
-    # Key repeat: a key held down comes again and again.
+    # Key repeat: the system's repeats give nothing, a held x comes once; a
+    # held turn key comes again and again, also while another is held.
     before=$(keysPrinted | wc -w)
     xdotool keydown x
     sleep 1.5
@@ -230,8 +232,23 @@ if startProbe 60; then
     done
     sleep 0.3
     repeats=$(($(keysPrinted | wc -w) - before))
-    [ "$repeats" -ge 3 ] || fail "x held for 1.5 s gave $repeats keys, wanted several (key repeat)"
-    keysPrinted | tr ' ' '\n' | tail -n "$repeats" | grep -qvx 120 && fail "the held x gave other codes: $(keysPrinted)"
+    [ "$repeats" = 1 ] || fail "x held for 1.5 s gave $repeats keys, wanted one (the system's repeats ignored)"
+    before=$(keysPrinted | wc -w)
+    xdotool keydown a
+    sleep 0.6
+    xdotool keydown KP_6
+    sleep 1.5
+    xdotool keyup a
+    sleep 0.6
+    xdotool keyup KP_6
+    sleep 0.3
+    held=$(keysPrinted | tr ' ' '\n' | tail -n "+$((before + 1))")
+    lefts=$(grep -cx 97 <<< "$held")
+    rights=$(grep -cx 54 <<< "$held")
+    # a: 2.1 s held, 1 + about 15 repeats; number pad 6: 2.1 s too, 1.5 s of them beside the a.
+    [ "$lefts" -ge 12 ] && [ "$lefts" -le 19 ] || fail "a held for 2.1 s gave $lefts keys, wanted about 16"
+    [ "$rights" -ge 12 ] && [ "$rights" -le 19 ] || fail "number pad 6 held beside it gave $rights keys, wanted about 16"
+    grep -qvx -e 97 -e 54 <<< "$held" && fail "the held keys gave other codes: $held"
 
     # The window's own keys give no key: the full-screen switch (on and off
     # twice, back to the window as it was), F12 (a picture of the surface,

@@ -1,11 +1,14 @@
 // quirlzug-gamepad-probe: opens the race window through the game's backend
 // and plays SDL's virtual game controllers into it, checking which key codes
 // reach the key queue in which order: every control of both players, a held
-// turn repeating while race passes are paced and during a pause, controllers
+// turn repeating while race passes are paced and during a pause, Start
+// pausing the race until Start again (the game asleep meanwhile), controllers
 // plugged in and out (a later one takes the first free player, a third waits
 // for one), and the controllers closing with the window and coming back with
-// the next. The backend has a terminal of the probe's own as its standard
-// input and output, one that never types, so its pauses sleep as in the game.
+// the next, Start and a short press of Back giving no key, Back held for
+// half a second an Escape. The backend has a terminal of the probe's own as
+// its standard input and output, one that never types, so its pauses sleep
+// as in the game.
 //   quirlzug-gamepad-probe
 // Reports on standard error: the figures it measured and a line for each
 // failed check, then "gamepads: all passed" (status 0) or the count of
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "game/clock.h"
 #include "game/game_backend.h"
@@ -207,9 +211,9 @@ int main() {
     TestPad second = attachPad("second");
     frames(3);
     playEveryControl(first);
-    expectKeys("adadwywys\x1b", "player 1's controls");
+    expectKeys("adadwywys", "player 1's controls");
     playEveryControl(second);
-    expectKeys("46468282" "5\x1b", "player 2's controls");
+    expectKeys("46468282" "5", "player 2's controls");
     button(first, SDL_CONTROLLER_BUTTON_A, true);
     button(second, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     button(first, SDL_CONTROLLER_BUTTON_A, false);
@@ -234,7 +238,26 @@ int main() {
     std::fprintf(stderr, "race passes in 1.3 s: %u\n", pass - 1);
     expectHeldTurn('d', "d-pad right held for 1 s of race passes");
 
-    // A turn held through a pause: the keys wait in the queue.
+    // Start pauses the race: the passes stand still until Start comes again,
+    // pressed here from another thread 0.6 s later, while the game sleeps.
+    click(first, SDL_CONTROLLER_BUTTON_START);
+    std::thread again([&] {
+        SDL_Delay(600);
+        SDL_JoystickSetVirtualButton(first.joystick, SDL_CONTROLLER_BUTTON_START, 1);
+        SDL_Delay(100);
+        SDL_JoystickSetVirtualButton(first.joystick, SDL_CONTROLLER_BUTTON_START, 0);
+    });
+    const double pausedAt = nowMillis();
+    for (const uint32_t last = pass + 200; pass < last; ++pass) paceRacePass(pass);
+    const double stood = nowMillis() - pausedAt;
+    again.join();
+    std::fprintf(stderr, "200 race passes around Start, Start: %.0f ms\n", stood);
+    if (stood < 550 || stood > 3000) fail("Start did not pause the race until Start again");
+    takeKeys();
+    taken.clear();
+
+    // A turn held through a pause (the race's end pause, where the south
+    // button would start the next race): the keys wait in the queue.
     axis(second, SDL_CONTROLLER_AXIS_LEFTX, -30000);
     waitMillis(1000);
     axis(second, SDL_CONTROLLER_AXIS_LEFTX, 0);
@@ -244,25 +267,25 @@ int main() {
     // Unplugged and plugged in: the newcomer takes the free player 1.
     detachPad(first);
     frames(3);
-    click(second, SDL_CONTROLLER_BUTTON_A);
+    click(second, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
     TestPad third = attachPad("third");
     frames(3);
-    click(third, SDL_CONTROLLER_BUTTON_A);
+    click(third, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
     click(third, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-    expectKeys("5sa", "the second still player 2, a third takes player 1");
+    expectKeys("2ya", "the second still player 2, a third takes player 1");
 
     // A fourth waits while both players have one, and takes the player freed
     // next; what it holds then gives nothing until pressed anew.
     TestPad fourth = attachPad("fourth");
     frames(3);
-    click(fourth, SDL_CONTROLLER_BUTTON_A);
+    click(fourth, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
     button(fourth, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     detachPad(second);
     frames(3);
     button(fourth, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
-    click(fourth, SDL_CONTROLLER_BUTTON_A);
-    click(third, SDL_CONTROLLER_BUTTON_A);
-    expectKeys("5s", "the fourth waited, then took player 2");
+    click(fourth, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    click(third, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    expectKeys("2y", "the fourth waited, then took player 2");
 
     // A controller unplugged while its turn repeats types no more.
     button(third, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
@@ -281,8 +304,22 @@ int main() {
     } else {
         TestPad fifth = attachPad("fifth");
         frames(3);
-        click(fifth, SDL_CONTROLLER_BUTTON_START);
-        expectKeys("\x1b", "a controller in the next race's window");
+        click(fifth, SDL_CONTROLLER_BUTTON_A);
+        expectKeys("s", "a controller in the next race's window");
+        // Back: a short press gives nothing, held for half a second the
+        // Escape that ends the start pause and the race.
+        button(fifth, SDL_CONTROLLER_BUTTON_BACK, true);
+        frames(10);
+        button(fifth, SDL_CONTROLLER_BUTTON_BACK, false);
+        expectKeys("", "Back pressed for a moment");
+        button(fifth, SDL_CONTROLLER_BUTTON_BACK, true);
+        const double held = nowMillis();
+        while (taken.empty() && nowMillis() < held + 3000) frames(1);
+        std::fprintf(stderr, "Back held until its Escape: %.0f ms\n", nowMillis() - held);
+        // held is taken two frames after the press was seen.
+        if (nowMillis() - held < 400) fail("Back gave its Escape before half a second");
+        button(fifth, SDL_CONTROLLER_BUTTON_BACK, false);
+        expectKeys("\x1b", "Back held in the next race's window");
         closegraph();
     }
 
