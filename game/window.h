@@ -19,7 +19,7 @@ void windowPresent();
 // Takes the window's events without waiting: keys go to the key handler,
 // resizing, full screen and screenshots are handled. Returns false from the
 // call that sees the user close the window; the window is then gone already
-// (windowIsOpen is false, windowClose does nothing).
+// (windowIsOpen is false); windowClose then stops what ran with it.
 bool windowPumpEvents();
 // Milliseconds between two frames: the display's refresh interval, at least 1000 / 60.
 double windowFrameMillis();

@@ -352,20 +352,32 @@ bool windowOpen() {
     return opened;
 }
 
-void windowClose() {
-    soundStop();
-    gamepadsStop();
+namespace {
+
+// The window itself goes, at once; what runs with it (SDL, the controllers,
+// the sound) goes with windowClose. The user's close button takes the window
+// away first, so that the game takes in the keys typed until then, and only
+// those, before it stops the rest, which takes its time.
+void destroyWindow() {
     if (race.texture != nullptr) SDL_DestroyTexture(race.texture);
     if (race.renderer != nullptr) SDL_DestroyRenderer(race.renderer);
     if (race.window != nullptr) SDL_DestroyWindow(race.window);
-    if (race.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-    race.videoStarted = false;
     race.texture = nullptr;
     race.renderer = nullptr;
     race.window = nullptr;
     race.ownFullScreen = false;
     race.eventFd = -1;
+}
+
+}  // namespace
+
+void windowClose() {
+    destroyWindow();
+    soundStop();
+    gamepadsStop();
+    if (race.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    race.videoStarted = false;
 }
 
 bool windowIsOpen() { return race.window != nullptr; }
@@ -407,11 +419,11 @@ bool windowPumpEvents() {
         race.settleUntil = now + settleMillis;
         switch (event.type) {
             case SDL_QUIT:
-                windowClose();
+                destroyWindow();
                 return false;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    windowClose();
+                    destroyWindow();
                     return false;
                 }
                 onWindowEvent(event.window);
