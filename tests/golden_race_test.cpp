@@ -20,16 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct GoldenFile {
     fs::path path;  // the replay, in the source tree
@@ -66,16 +61,6 @@ std::string pictureFingerprint(const std::string& pixels) {
     return text;
 }
 
-// A folder of its own for one run, removed again when the test ends.
-struct ScratchFolder {
-    fs::path path = fs::temp_directory_path() / ("quirlzug-golden-" + std::to_string(getpid()));
-    ScratchFolder() {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~ScratchFolder() { fs::remove_all(path); }
-};
-
 class GoldenRace : public testing::TestWithParam<GoldenFile> {};
 
 TEST_P(GoldenRace, EndsAsItsEndLineSays) {
@@ -91,20 +76,20 @@ TEST_P(GoldenRace, EndsAsItsEndLineSays) {
         << "no good end line in " << file << ": " << endLine;
     ASSERT_TRUE(end[5].matched) << "the end line has no picture fingerprint: " << endLine;
 
-    const ScratchFolder scratch;
-    const fs::path out = scratch.path / "out";
+    const fs::path scratch = scratchFolder("golden");
+    const fs::path out = scratch / "out";
     const std::string command = std::string(QUIRLZUG_SIM) + " --replay '" + file.string() + "' --out '" +
-                                out.string() + "' 2>'" + (scratch.path / "stderr.txt").string() + "'";
+                                out.string() + "' 2>'" + (scratch / "stderr.txt").string() + "'";
     const int raw = std::system(command.c_str());
-    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << contents(scratch.path / "stderr.txt");
+    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << fileContents(scratch / "stderr.txt");
 
-    const std::string json = contents(out / "race-1.json");
+    const std::string json = fileContents(out / "race-1.json");
     ASSERT_FALSE(json.empty()) << "no race-1.json";
     const nlohmann::json race = nlohmann::json::parse(json);
     EXPECT_EQ(race["passes"].get<int64_t>(), std::stoll(end[1].str())) << "passes";
     EXPECT_EQ(race["endedBy"].get<std::string>(), end[2].str()) << "ending";
     EXPECT_EQ(race["winner"].get<int>(), std::stoi(end[3].str())) << "winner";
-    const std::string pixels = contents(out / "race-1.pix");
+    const std::string pixels = fileContents(out / "race-1.pix");
     ASSERT_EQ(pixels.size(), 640u * 480u) << "race-1.pix";
     EXPECT_EQ(pictureFingerprint(pixels), end[5].str()) << "picture";
 }
@@ -117,7 +102,7 @@ TEST(GoldenRaces, CoverBothEndingsAndAPlayerWinning) {
     int computerWins = 0;
     int playerWins = 0;
     for (const GoldenFile& file : goldenFiles()) {
-        const std::string replay = contents(file.path);
+        const std::string replay = fileContents(file.path);
         escape += replay.find(" by=escape winner=0") != std::string::npos;
         computerWins += std::regex_search(replay, std::regex(" by=crashes winner=[34]"));
         playerWins += std::regex_search(replay, std::regex(" by=crashes winner=[12]"));

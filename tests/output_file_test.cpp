@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "sim/output_file.h"
+#include "test_files.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ struct Scratch {
     ~Scratch() { fs::remove_all(folder); }
 };
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> names(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename());
@@ -52,15 +46,15 @@ TEST(OutputFile, ReplacesAFileWholeAndTakesTheLeftOverTemporaryAway) {
     std::ofstream(path + ".tmp") << "cut short\n";
     std::string error;
     ASSERT_TRUE(writeWholeOutput(path, false, "new\n", error)) << error;
-    EXPECT_EQ(contents(path), "new\n");
+    EXPECT_EQ(fileContents(path), "new\n");
     EXPECT_EQ(names(folder), std::vector<std::string>{"race-1.json"});
 
     // A symlink at the temporary name is taken away, not written through.
     std::ofstream(folder + "/elsewhere") << "keep\n";
     fs::create_symlink(folder + "/elsewhere", path + ".tmp");
     ASSERT_TRUE(writeWholeOutput(path, false, "newer\n", error)) << error;
-    EXPECT_EQ(contents(path), "newer\n");
-    EXPECT_EQ(contents(folder + "/elsewhere"), "keep\n");
+    EXPECT_EQ(fileContents(path), "newer\n");
+    EXPECT_EQ(fileContents(folder + "/elsewhere"), "keep\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
 }
 
@@ -72,13 +66,13 @@ TEST(OutputFile, ASymlinkIsWrittenIntoAndStays) {
     std::string error;
     ASSERT_TRUE(writeWholeOutput(folder + "/race.gif", false, "GIF", error)) << error;
     EXPECT_TRUE(fs::is_symlink(folder + "/race.gif"));
-    EXPECT_EQ(contents(folder + "/target"), "GIF");
+    EXPECT_EQ(fileContents(folder + "/target"), "GIF");
     EXPECT_EQ(names(folder), (std::vector<std::string>{"race.gif", "target"}));
 
     // A symlink that leads nowhere yet makes the file it names, as `cat >` does.
     fs::create_symlink("made", folder + "/dangling");
     ASSERT_TRUE(writeWholeOutput(folder + "/dangling", false, "made", error)) << error;
-    EXPECT_EQ(contents(folder + "/made"), "made");
+    EXPECT_EQ(fileContents(folder + "/made"), "made");
 }
 
 TEST(OutputFile, AFifoIsWrittenIntoAndStays) {
@@ -87,7 +81,7 @@ TEST(OutputFile, AFifoIsWrittenIntoAndStays) {
     const std::string fifo = folder + "/race.gif";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string read;
-    std::thread reader([&] { read = contents(fifo); });
+    std::thread reader([&] { read = fileContents(fifo); });
     std::string error;
     const std::string bytes(200000, 'g');  // more than a pipe holds at once
     const bool written = writeWholeOutput(fifo, false, bytes, error);
@@ -120,15 +114,15 @@ TEST(OutputFile, AReplayNeverReplacesAnything) {
     const std::string path = folder + "/race-1.qzr";
     std::string error;
     ASSERT_TRUE(writeWholeOutput(path, true, "first\n", error)) << error;
-    EXPECT_EQ(contents(path), "first\n");
+    EXPECT_EQ(fileContents(path), "first\n");
     EXPECT_FALSE(writeWholeOutput(path, true, "second\n", error));
     EXPECT_EQ(error, "cannot write " + path + ": a file of that name is there, and a replay never replaces one");
-    EXPECT_EQ(contents(path), "first\n");
+    EXPECT_EQ(fileContents(path), "first\n");
     // Nor a symlink, which is not followed either.
     std::ofstream(folder + "/target") << "kept\n";
     fs::create_symlink("target", folder + "/race-2.qzr");
     EXPECT_FALSE(writeWholeOutput(folder + "/race-2.qzr", true, "second\n", error));
-    EXPECT_EQ(contents(folder + "/target"), "kept\n");
+    EXPECT_EQ(fileContents(folder + "/target"), "kept\n");
     EXPECT_TRUE(fs::is_symlink(folder + "/race-2.qzr"));
     EXPECT_EQ(names(folder), (std::vector<std::string>{"race-1.qzr", "race-2.qzr", "target"}));
 }

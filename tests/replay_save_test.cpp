@@ -13,38 +13,14 @@
 #include <sstream>
 
 #include "game/options.h"
+#include "test_files.h"
 #include "replay/replay_format.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The scratch folders of this run, removed again as the tests end.
-struct ScratchFolders {
-    std::vector<fs::path> made;
-    ~ScratchFolders() {
-        std::error_code ignored;
-        for (const fs::path& folder : made) fs::remove_all(folder, ignored);
-    }
-};
-ScratchFolders scratchFolders;
-
-std::string scratch() {
-    static int counter = 0;
-    const fs::path folder =
-        fs::temp_directory_path() / ("quirlzug-save-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    scratchFolders.made.push_back(folder);
-    return folder;
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string scratch() { return scratchFolder("save-test"); }
 
 // Sets or clears an environment variable for the length of a test.
 struct Environment {
@@ -179,10 +155,10 @@ TEST(ReplayFiles, NamesSortByTimeAndNeverOverwrite) {
     EXPECT_EQ(writeReplayFile(folder, "four", moment, error), folder + "/2026-12-23_21-04-05_04.qzr") << error;
     EXPECT_EQ(writeReplayFile(folder, "later", moment + 1, error), folder + "/2026-12-23_21-04-06.qzr") << error;
     for (int k = 5; k <= 12; ++k) EXPECT_NE(writeReplayFile(folder, "more", moment, error), "") << error;
-    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05.qzr"), "one");
-    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_02.qzr"), "two");
-    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_03.qzr"), "someone else's");
-    EXPECT_EQ(contents(folder + "/2026-12-23_21-04-05_04.qzr"), "four");
+    EXPECT_EQ(fileContents(folder + "/2026-12-23_21-04-05.qzr"), "one");
+    EXPECT_EQ(fileContents(folder + "/2026-12-23_21-04-05_02.qzr"), "two");
+    EXPECT_EQ(fileContents(folder + "/2026-12-23_21-04-05_03.qzr"), "someone else's");
+    EXPECT_EQ(fileContents(folder + "/2026-12-23_21-04-05_04.qzr"), "four");
     // In name order, the order they were saved in, past nine in a second too; no temporary file left.
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{
                                    "2026-12-23_21-04-05.qzr", "2026-12-23_21-04-05_02.qzr", "2026-12-23_21-04-05_03.qzr",
@@ -260,7 +236,7 @@ TEST(ReplayFiles, FailuresAreToldOnceAtTheEnd) {
     Replay back;
     std::string message;
     EXPECT_TRUE(readReplayFile(saved, back, message)) << message;
-    EXPECT_EQ(contents(saved).find("# Quirlzug 360\xC2\xB0 "), std::string("quirlzug-replay 1\n").size());
+    EXPECT_EQ(fileContents(saved).find("# Quirlzug 360\xC2\xB0 "), std::string("quirlzug-replay 1\n").size());
 
     std::ofstream(here + "/file") << "x";
     gameOptions.replays = here + "/file/replays";

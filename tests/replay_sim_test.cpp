@@ -24,28 +24,15 @@ struct ReplayRun {
     std::string stderrText;
     std::string folder;  // --out
 
-    std::string file(const std::string& name) const {
-        std::ifstream in(folder + "/" + name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string file(const std::string& name) const { return fileContents(folder + "/" + name); }
 };
 
-std::string scratchFolder() {
-    static int counter = 0;
-    const fs::path folder =
-        fs::temp_directory_path() / ("quirlzug-replay-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
 
 // quirlzug-sim --replay on the replay text `replay`, with `extra` options;
 // the output folder is OUT inside a fresh folder, also for the options.
 ReplayRun runReplay(const std::string& replay, const std::string& extra = "") {
     ReplayRun run;
-    const std::string scratch = scratchFolder();
+    const std::string scratch = scratchFolder("replay-test");
     std::ofstream(scratch + "/race.qzr", std::ios::binary) << replay;
     run.folder = scratch + "/out";
     std::string options = std::regex_replace(extra, std::regex("OUT"), scratch);
@@ -53,10 +40,7 @@ ReplayRun runReplay(const std::string& replay, const std::string& extra = "") {
                                 " " + options + " 2>" + scratch + "/stderr.txt";
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(scratch + "/stderr.txt");
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.stderrText = text.str();
+    run.stderrText = fileContents(scratch + "/stderr.txt");
     return run;
 }
 

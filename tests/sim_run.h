@@ -2,6 +2,7 @@
 // and reads back what it wrote. Shared by the whole-program tests.
 #pragma once
 
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 struct SimRun {
     int status = -1;                            // exit status
     std::string folder;                         // the output folder
@@ -20,12 +23,7 @@ struct SimRun {
     std::vector<std::vector<std::string>> colours;
     std::string stderrText;
 
-    std::string file(const std::string& name) const {
-        std::ifstream in(folder + "/" + name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string file(const std::string& name) const { return fileContents(folder + "/" + name); }
     const std::vector<std::string>& lastScreen() const { return screens.back(); }
     // race-N.json, parsed; null if there is no such file.
     nlohmann::json race(int n) const {
@@ -35,24 +33,14 @@ struct SimRun {
 };
 
 // A fresh, empty folder for one test run.
-inline std::string freshFolder() {
-    static int counter = 0;
-    const std::string folder = std::filesystem::temp_directory_path() /
-                               ("quirlzug-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+inline std::string freshFolder() { return scratchFolder("test"); }
 
 // Runs quirlzug-sim with `arguments` (shell words); its exit status, and its
 // standard error in `errors`.
 inline int runSimWith(const std::string& arguments, std::string& errors) {
     const std::string errorFile = freshFolder() + "/stderr.txt";
     const int raw = std::system((std::string(QUIRLZUG_SIM) + " " + arguments + " 2>" + errorFile).c_str());
-    std::ifstream in(errorFile, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    errors = text.str();
+    errors = fileContents(errorFile);
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 

@@ -22,20 +22,13 @@ namespace fs = std::filesystem;
 
 void touch(const std::string& path) { std::ofstream(path) << "earlier\n"; }
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every entry of a folder: its name, and its contents or what it is.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
     std::map<std::string, std::string> out;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const fs::file_status status = fs::symlink_status(entry.path());
         out[entry.path().filename()] = fs::is_symlink(status)   ? "-> " + fs::read_symlink(entry.path()).string()
-                                       : fs::is_regular_file(status) ? contents(entry.path())
+                                       : fs::is_regular_file(status) ? fileContents(entry.path())
                                                                      : "(not a file)";
     }
     return out;
@@ -88,22 +81,22 @@ TEST(SimOutputs, ARunLeavesNoneOfAnEarlierRunsFiles) {
 TEST(SimOutputs, ReplaysStayInTheFolder) {
     const std::string folder = recordedFolder();
     const std::string out = folder + "/out";
-    const std::string first = contents(out + "/race-1.qzr");
-    const std::string second = contents(out + "/race-2.qzr");
-    const std::string secondPicture = contents(out + "/race-2.pix");
+    const std::string first = fileContents(out + "/race-1.qzr");
+    const std::string second = fileContents(out + "/race-2.qzr");
+    const std::string secondPicture = fileContents(out + "/race-2.pix");
     std::string errors;
     ASSERT_EQ(runSimWith("--out " + out + " --keys " + folder + "/keys.txt", errors), 0) << errors;
-    EXPECT_EQ(contents(out + "/race-1.qzr"), first);
-    EXPECT_EQ(contents(out + "/race-2.qzr"), second);
+    EXPECT_EQ(fileContents(out + "/race-1.qzr"), first);
+    EXPECT_EQ(fileContents(out + "/race-2.qzr"), second);
 
     ASSERT_EQ(runSimWith("--out " + out + " --replay " + out + "/race-2.qzr", errors), 0) << errors;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"race-1.json", "race-1.pix", "race-1.png", "race-1.qzr", "race-2.qzr"}));
-    EXPECT_EQ(contents(out + "/race-1.qzr"), first);
-    EXPECT_EQ(contents(out + "/race-2.qzr"), second);
-    EXPECT_TRUE(contents(out + "/race-1.pix") == secondPicture);
+    EXPECT_EQ(fileContents(out + "/race-1.qzr"), first);
+    EXPECT_EQ(fileContents(out + "/race-2.qzr"), second);
+    EXPECT_TRUE(fileContents(out + "/race-1.pix") == secondPicture);
     fs::remove_all(folder);
 }
 
@@ -128,7 +121,7 @@ TEST_P(RefusedRunTest, LeavesTheFolderAsItWas) {
     std::ofstream(folder + "/bad-keys.txt") << "@x\n";
     std::ofstream(folder + "/bad-random.txt") << "1 2 three\n";
     std::ofstream(folder + "/not-a-replay.qzr") << "1\n@100 d\n";
-    std::string tampered = contents(folder + "/out/race-1.qzr");
+    std::string tampered = fileContents(folder + "/out/race-1.qzr");
     tampered.replace(tampered.find("seed = 1\n"), 9, "seed = 2\n");
     std::ofstream(folder + "/tampered.qzr") << tampered;
     if (c.prepare) c.prepare(folder);
@@ -155,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, RefusedRunTest, testing::Values(
     RefusedRun{"ReplayOfAnotherRace", "--out OUT --replay FOLDER/tampered.qzr", 2, "tampered.qzr line 14: the race ended with another picture", nullptr},
     RefusedRun{"ReplayRefusedInTheFolder", "--out OUT --replay OUT/race-1.qzr", 2, "race-1.qzr line 13: the race goes on past pass 300",
                [](const std::string& folder) {
-                   std::string replay = contents(folder + "/out/race-1.qzr");
+                   std::string replay = fileContents(folder + "/out/race-1.qzr");
                    replay.replace(replay.find("@300 \\e\n"), 8, "");
                    std::ofstream(folder + "/out/race-1.qzr") << replay;
                }},

@@ -80,11 +80,7 @@ joinAs second --join "$hostIp" --code "$code"
 grep -q "has a guest already" "$work/second.err" || fail "a second guest: the guest said $(cat "$work/second.err")"
 
 # Slow worms (a step every 500 passes), so that the races last for the keys below.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 100 "2. Grundgeschwindigkeit:       100 (1 = schnell)"
-"${tm[@]}" send-keys -t qz Escape
-waitFor "Starte Spiel"
+setBaseSpeed 100
 
 # Starts a race from the host's menu; sets $hostWindow once the passes run.
 startRace() {
@@ -158,11 +154,7 @@ sameRace 2 "by=escape"
 waitFor "Starte Spiel"
 
 # --- Race 3: fast worms, run to their end; Enter ends both end pauses.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 2 "2. Grundgeschwindigkeit:       2 (1 = schnell)"
-"${tm[@]}" send-keys -t qz Escape
-waitFor "Starte Spiel"
+setBaseSpeed 2
 startRace
 typeOn "$hostDisplay" "$hostWindow" d
 typeOn "$guestDisplay" "$guestWindow" KP_4
@@ -181,11 +173,7 @@ sleep 0.5
 shows "Mitspieler $guestIp ist dabei" || fail "garbage datagrams ended the guest's connection"
 
 # --- Race 4: the guest killed during the passes.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 100 "2. Grundgeschwindigkeit:       100 (1 = schnell)"
-"${tm[@]}" send-keys -t qz Escape
-waitFor "Starte Spiel"
+setBaseSpeed 100
 : > "$work/host-terminal.raw"
 startRace
 kill -9 "$guestPid"

@@ -38,11 +38,7 @@ waitFor " ms, Eingabeverz"
 guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
 
 # Slow worms, so that the race outlasts the partition.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 60 "2. Grundgeschwindigkeit:       60 (1 = schnell)"
-"${tm[@]}" send-keys -t qz Escape
-waitFor "Starte Spiel"
+setBaseSpeed 60
 "${tm[@]}" send-keys -t qz 1
 hostWindow=$(windowOn "$hostDisplay") || fail "no race window on the host"
 sleep 10.5

@@ -26,11 +26,7 @@ countColour() {
 
 # A slow base speed (a step every 500 passes) keeps every worm racing for
 # seconds, so the Escape below always meets a running race.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 100 "2. Grundgeschwindigkeit:       100 (1 = schnell)"
-"${tm[@]}" send-keys -t qz Escape
-waitFor "Starte Spiel"
+setBaseSpeed 100
 
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window opened for the race"

@@ -42,11 +42,7 @@ closeAndExpectTheMenu() {
     shows "Starte Spiel" || fail "$1: the menu did not stay"
 }
 
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 1 "2. Grundgeschwindigkeit:       1 (1 = schnell)"
-"${tm[@]}" send-keys -t qz Escape
-waitFor "Starte Spiel"
+setBaseSpeed 1
 
 if raceToItsEndPause; then
     typeInWindow "$window" 2 8 a d w s

@@ -64,11 +64,7 @@ dumped 1
 waitFor "Starte Spiel"
 
 # --- Races 2 and 3 at a slow pace, so that they are still running when they are ended.
-"${tm[@]}" send-keys -t qz 2
-waitFor "Grundeinstellungen:"
-setSetting 2 100 "2. Grundgeschwindigkeit:       100 (1 = schnell)"
-"${tm[@]}" send-keys -t qz Escape
-waitFor "Starte Spiel"
+setBaseSpeed 100
 
 "${tm[@]}" send-keys -t qz 1
 window=$(gameWindow) || fail "no window for race 2"

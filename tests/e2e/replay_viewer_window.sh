@@ -14,9 +14,6 @@ set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
 sim="$build/quirlzug-sim"
 closer="$build/tests/tools/quirlzug-close-window"
-viewerPid=""
-stopViewer() { [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null; }
-cleanupHooks+=(stopViewer)
 for tool in Xvfb xdotool import compare "$closer"; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done

@@ -12,9 +12,6 @@
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
 sim="$build/quirlzug-sim"
-viewerPid=""
-stopViewer() { [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null; }
-cleanupHooks+=(stopViewer)
 for tool in Xvfb xdotool import convert; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done

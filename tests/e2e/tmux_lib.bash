@@ -268,6 +268,17 @@ allCrashed() {
 }
 
 # At the menu: base speed 1 and computers of skill 1, whose races end by crashes within seconds.
+# On the menu: sets the base speed to $1 in the settings editor (100: a step
+# every 500 passes, races that last; 1: worms that crash within seconds) and
+# comes back to the menu.
+setBaseSpeed() {
+    "${tm[@]}" send-keys -t qz 2
+    waitFor "Grundeinstellungen:"
+    setSetting 2 "$1" "2. Grundgeschwindigkeit:       $1 (1 = schnell)"
+    "${tm[@]}" send-keys -t qz Escape
+    waitFor "Starte Spiel"
+}
+
 setQuickRaces() {
     "${tm[@]}" send-keys -t qz 2
     waitFor "Grundeinstellungen:"
@@ -276,6 +287,11 @@ setQuickRaces() {
     "${tm[@]}" send-keys -t qz 0
     waitFor "Starte Spiel"
 }
+
+# A replay viewer a script starts in the background: its pid, ended with the script.
+viewerPid=""
+stopViewer() { [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null; }
+cleanupHooks+=(stopViewer)
 
 # Waits up to $1 tenths of a second for the process $viewerPid (a replay
 # viewer started in the background) to end; its status in $status.

@@ -19,11 +19,7 @@ done
 startFastGame() {
     rm -rf "$work/state"
     startGame DISPLAY="$DISPLAY" XDG_STATE_HOME="$work/state"
-    "${tm[@]}" send-keys -t qz 2
-    waitFor "Grundeinstellungen:"
-    setSetting 2 1 "2. Grundgeschwindigkeit:       1 (1 = schnell)"
-    "${tm[@]}" send-keys -t qz Escape
-    waitFor "Starte Spiel"
+    setBaseSpeed 1
 }
 
 # Runs a race until its replay is saved, which must happen while its window

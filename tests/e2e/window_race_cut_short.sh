@@ -15,9 +15,6 @@
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
 sim="$build/quirlzug-sim"
-viewerPid=""
-stopViewer() { [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null; }
-cleanupHooks+=(stopViewer)
 for tool in Xvfb xdotool "$sim"; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
@@ -29,11 +26,7 @@ startSlowGame() {
     rm -rf "$work/state"
     mkdir -p "$work/state"
     startGame DISPLAY="$DISPLAY" XDG_STATE_HOME="$work/state"
-    "${tm[@]}" send-keys -t qz 2
-    waitFor "Grundeinstellungen:"
-    setSetting 2 100 "2. Grundgeschwindigkeit:       100 (1 = schnell)"
-    "${tm[@]}" send-keys -t qz Escape
-    waitFor "Starte Spiel"
+    setBaseSpeed 100
 }
 
 # Starts a race and waits until its passes run (the start pause is ten
@@ -81,21 +74,6 @@ watch() {
     window=$(gameWindow) || fail "the viewer opened no window"
 }
 
-# Waits up to $1 tenths of a second for the viewer to end; its status in $status.
-viewerEnded() {
-    for _ in $(seq "$1"); do
-        if ! kill -0 "$viewerPid" 2>/dev/null; then
-            wait "$viewerPid"
-            status=$?
-            viewerPid=""
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the viewer did not end"
-    return 1
-}
-
 # Waits until the viewer's title says the race was cut short for reason $2
 # (after the replay it names).
 expectTheTitle() {
@@ -124,7 +102,7 @@ if raceUntilItsPasses SIGTERM; then
         expectTheTitle SIGTERM "Spiel beendet"
         sleep 2
         kill -0 "$viewerPid" 2>/dev/null || fail "SIGTERM: the viewer did not wait out the end pause"
-        viewerEnded 300
+        ended 300
         [ "$status" = 0 ] || fail "SIGTERM: the viewer ended with status $status: $(cat "$work/viewer.err")"
         [ -s "$work/viewer.err" ] && fail "SIGTERM: the viewer wrote to stderr: $(cat "$work/viewer.err")"
         cmp -s "$work/viewer.raw" "$work/sim/race-1.pix" || fail "SIGTERM: the viewer's last picture is not the simulator's"
@@ -177,7 +155,7 @@ if raceUntilItsPasses "display lost"; then
         xdotool key --window "$window" f
         expectTheTitle "display lost" "Anzeige verloren"
         typeInWindow "$window" Escape
-        viewerEnded 50
+        ended 50
         [ "$status" = 0 ] || fail "display lost: Escape in the viewer's end pause: status $status"
         cmp -s "$work/viewer.raw" "$work/sim/race-1.pix" || fail "display lost: the viewer's last picture is not the simulator's"
 
@@ -185,7 +163,7 @@ if raceUntilItsPasses "display lost"; then
         watch
         sleep 1
         stopXvfb
-        viewerEnded 100
+        ended 100
         [ "$status" = 1 ] || fail "the viewer without its display: status $status"
         grep -qx "quirlzug: the connection to the display :[0-9]* was lost" "$work/viewer.err" ||
             fail "the viewer without its display said: $(cat "$work/viewer.err")"
