@@ -56,7 +56,7 @@ Rect changedRect() {
     return r;
 }
 
-bool empty(const Rect& r) { return r.right < r.left; }
+bool noPixels(const Rect& r) { return r.right < r.left; }
 
 Rect joined(const Rect& a, const Rect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
@@ -160,7 +160,7 @@ bool gifStart(const std::string& path, int scale, std::string& error) {
 void gifFrame(double moment) {
     const long at = std::lround(moment);
     const Rect changed = changedRect();
-    if (empty(changed)) return;
+    if (noPixels(changed)) return;
     if (movie.waiting && at - movie.start < minimumDelay) {
         movie.rect = joined(movie.rect, changed);
     } else {
