@@ -5,7 +5,7 @@
 # keys.conf, US keyboard: slower on z) makes z type player 1's "slower", y
 # nothing, j player 2's left turn, as the race's replay shows; a file named
 # by --keys-file that is not there is named too. Leaves the start with the
-# file's keys in /tmp/quirlzug-key-file-start.png.
+# file's keys in build/e2e-screenshots/key-file-start.png.
 # $1: the build folder, holding ./quirlzug.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -54,6 +54,8 @@ waitFor "$keys" 20
 waitFor "line 3: unknown key \"Zett\"; the default keys are used" 20
 raceWithKeys z y
 waitFor "Starte Spiel"
+# The menu is drawn anew as the race's window closes: the notice goes with it.
+for _ in $(seq 50); do shows "unknown key" || break; sleep 0.1; done
 shows "unknown key" && fail "the notice stays after the first race"
 grep -q '^@1 zy$' "$(lastReplay)" || fail "with the default keys z is not a key of its own, y not player 1's slower: $(grep '^@' "$(lastReplay)")"
 "${tm[@]}" send-keys -t qz 3
@@ -66,7 +68,7 @@ printf '# US keyboard\nplayer1.slower = Z\nplayer2.left = J\nplayer2.left = Keyp
 startGame DISPLAY="$DISPLAY" XDG_CONFIG_HOME="$config" XDG_STATE_HOME="$state" SDL_AUDIODRIVER=dummy
 shows "keys.conf" && fail "a good key file is named on the menu"
 raceWithKeys z y j KP_4
-cp "$work/start.png" /tmp/quirlzug-key-file-start.png 2>/dev/null
+keepShot "$work/start.png" key-file-start.png
 waitFor "Starte Spiel"
 grep -q '^@1 y44$' "$(lastReplay)" || fail "the key file's keys did not type their codes: $(grep '^@' "$(lastReplay)")"
 "${tm[@]}" send-keys -t qz 3

@@ -144,7 +144,7 @@ DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/held2.png"
 DISPLAY="$guestDisplay" import -window "$guestWindow" "$work/guest-held2.png"
 [ "$(compare -metric AE "$work/held1.png" "$work/held2.png" null: 2>&1)" = 0 ] || fail "race 2: the host's race moved while the guest held it"
 [ "$(compare -metric AE "$work/guest-held1.png" "$work/guest-held2.png" null: 2>&1)" = 0 ] || fail "race 2: the guest's race moved while held"
-cp "$work/held2.png" "$build/quirlzug-net-held.png" 2> /dev/null
+keepShot "$work/held2.png" net-held.png
 typeOn "$hostDisplay" "$hostWindow" p
 sleep 1.5
 DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/going.png"

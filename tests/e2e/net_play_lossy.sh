@@ -73,7 +73,7 @@ for _ in $(seq 50); do [ -s "$work/host.raw" ] && [ -s "$work/guest.raw" ] && br
 cmp -s "$work/host.raw" "$work/guest.raw" || fail "the two windows ended with other pictures"
 "$sim" --out "$work/sim" --replay "$host" > /dev/null 2>&1 || fail "the simulator refused the replay"
 cmp -s "$work/sim/race-1.pix" "$work/host.raw" || fail "the simulator ends with another picture"
-cp "$work/stalled.png" "$build/quirlzug-net-stalled.png" 2> /dev/null
+keepShot "$work/stalled.png" net-stalled.png
 
 # The partition stalled both sides for about its length; the loss cost little else.
 for side in host guest; do

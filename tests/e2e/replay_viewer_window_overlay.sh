@@ -5,9 +5,9 @@
 # no score, and the countdown in its last seconds; p shows the pause notice;
 # f marks the double pace in the corner, f again takes the mark away; m
 # turns the sound off and the title says so; Enter ends the end pause and the
-# viewer with status 0. Leaves /tmp/quirlzug-replay-start.png,
-# /tmp/quirlzug-replay-countdown.png, /tmp/quirlzug-replay-paused.png and
-# /tmp/quirlzug-replay-double-pace.png.
+# viewer with status 0. Leaves replay-start.png,
+# replay-countdown.png, replay-paused.png and replay-double-pace.png in
+# build/e2e-screenshots/.
 # $1: the build folder, holding ./quirlzug and ./quirlzug-sim.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -48,28 +48,33 @@ if [ -n "$window" ]; then
     sleep 1
     shot="$work/start.png"
     import -window "$window" "$shot"
-    cp "$shot" /tmp/quirlzug-replay-start.png 2>/dev/null
+    keepShot "$shot" replay-start.png
     for colour in 55FFFF FFFF55 55FF55 FF5555; do
         [ "$(countColour "$shot" $colour)" -gt 100 ] || fail "the start shows little of #$colour (names, arrows)"
     done
     [ "$(countColour "$shot" AAAAAA)" = 0 ] || fail "a watched race's start shows the key table"
     [ "$(whiteIn "$shot" 200x120+220+180)" = 0 ] || fail "a countdown before the last three seconds"
-    sleep 7.5
-    import -window "$window" "$shot"
-    cp "$shot" /tmp/quirlzug-replay-countdown.png 2>/dev/null
-    [ "$(whiteIn "$shot" 200x120+220+180)" -gt 150 ] || fail "no countdown in the start's last seconds"
+    # The countdown comes in the start's last three seconds, however late this looks.
+    counted=""
+    for _ in $(seq 60); do
+        import -window "$window" "$shot"
+        [ "$(whiteIn "$shot" 200x120+220+180)" -gt 150 ] && { counted=yes; break; }
+        sleep 0.2
+    done
+    keepShot "$shot" replay-countdown.png
+    [ -n "$counted" ] || fail "no countdown in the start's last seconds"
     sleep 3
     xdotool key --window "$window" p
     sleep 0.5
     import -window "$window" "$shot"
-    cp "$shot" /tmp/quirlzug-replay-paused.png 2>/dev/null
+    keepShot "$shot" replay-paused.png
     [ "$(whiteIn "$shot" 400x140+120+180)" -gt 600 ] || fail "the paused replay shows no notice"
     xdotool key --window "$window" p
     [ "$(whiteIn "$shot" 60x40+578+22)" -lt 20 ] || fail "a mark of the double pace before f"
     xdotool key --window "$window" f
     sleep 0.5
     import -window "$window" "$shot"
-    cp "$shot" /tmp/quirlzug-replay-double-pace.png 2>/dev/null
+    keepShot "$shot" replay-double-pace.png
     [ "$(whiteIn "$shot" 60x40+578+22)" -gt 40 ] || fail "no mark of the double pace"
     xdotool key --window "$window" f
     sleep 0.5

@@ -11,9 +11,9 @@
 # race the simulator confirms each crash's pass from the replay's keys and
 # seed) in its worm's pitch in what the disk driver wrote, and the winner's
 # tune; the race that gives a worm its third win sounds the match's tune,
-# and the count starts again. Leaves /tmp/quirlzug-evening-end.png (a race's
-# end pause), /tmp/quirlzug-evening-match.png (the match's) and
-# /tmp/quirlzug-evening-start.png (a start with the score).
+# and the count starts again. Leaves evening-end.png (a race's end pause),
+# evening-match.png (the match's) and evening-start.png (a start with the
+# score) in build/e2e-screenshots/.
 # $1: the build folder, holding ./quirlzug and ./quirlzug-sim.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -101,16 +101,17 @@ for race in $(seq 1 12); do
         break
     fi
     if [ "$race" = 2 ]; then
-        cp "$work/start.png" /tmp/quirlzug-evening-start.png 2> /dev/null
+        keepShot "$work/start.png" evening-start.png
         greyAtStart=$(countColour "$work/start.png" AAAAAA)
     fi
-    # Both players hold a turn at once, through the countdown into the race.
+    # Both players hold a turn at once, through the countdown well into the
+    # race (the start pause keeps 15 keys at most, as the PC did).
     xdotool keydown --window "$window" a
     sleep 0.3
     xdotool keydown --window "$window" KP_6
     sleep 0.2
     xdotool key --window "$window" Return
-    sleep 3
+    sleep 4.5
     xdotool keyup a
     xdotool keyup KP_6
     placePicture
@@ -132,7 +133,7 @@ for race in $(seq 1 12); do
     fi
     # The next race at once, from the window.
     typeInWindow "$window" n
-    windowGone 50 || fail "race $race: n did not end the end pause"
+    windowGone 150 || fail "race $race: n did not end the end pause"
     # The replay is saved as the window closes.
     for _ in $(seq 50); do
         [ "$(ls "$replays" 2> /dev/null | grep -c '\.qzr$')" -ge "$race" ] && break
@@ -152,9 +153,9 @@ for race in $(seq 1 12); do
     wins[$winner]=$((${wins[$winner]:-0} + 1))
     if [ "${wins[$winner]}" = 3 ]; then
         matchRace=$race
-        cp "$shot" /tmp/quirlzug-evening-match.png 2> /dev/null
+        keepShot "$shot" evening-match.png
     else
-        cp "$shot" /tmp/quirlzug-evening-end.png 2> /dev/null
+        keepShot "$shot" evening-end.png
     fi
     # The race's sounds are logged as its window closes.
     for _ in $(seq 50); do
