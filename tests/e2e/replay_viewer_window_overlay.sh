@@ -82,7 +82,7 @@ if [ -n "$window" ]; then
     [ "$(whiteIn "$shot" 60x40+578+22)" -lt 20 ] || fail "the mark stays at the normal pace"
     xdotool key --window "$window" m
     titleSays "Wiederholung: race-1.qzr $(printf '\xe2\x80\x93') Ton aus" || fail "the title does not say the sound is off: $(title)"
-    xdotool key --window "$window" Escape
+    typeInWindow "$window" Escape
     ended 50
     [ "$status" = 0 ] || fail "Escape: status $status"
 fi
@@ -93,7 +93,7 @@ if [ -n "$window" ]; then
     xdotool key --window "$window" f
     sleep 8
     kill -0 "$viewerPid" 2>/dev/null || fail "the viewer did not wait in the end pause"
-    xdotool key --window "$window" Return
+    typeInWindow "$window" Return
     ended 50
     [ "$status" = 0 ] || fail "Enter in the end pause: status $status"
 fi
