@@ -75,13 +75,17 @@ cmp -s "$work/host.raw" "$work/guest.raw" || fail "the two windows ended with ot
 cmp -s "$work/sim/race-1.pix" "$work/host.raw" || fail "the simulator ends with another picture"
 keepShot "$work/stalled.png" net-stalled.png
 
-# The partition stalled both sides for about its length; the loss cost little else.
+# The partition stalled both sides (the one that was behind as it began,
+# by as much less), the loss cost little else.
+longest=0
 for side in host guest; do
     stalled=$(awk '{print $8}' "$work/$side.stats")
     echo "$side: $(cat "$work/$side.stats")"
-    [ "${stalled:-0}" -ge 1000 ] || fail "$side stalled only ${stalled:-0} ms in a partition of 1.5 s"
+    [ "${stalled:-0}" -ge 300 ] || fail "$side stalled only ${stalled:-0} ms in a partition of 1.5 s"
     [ "${stalled:-0}" -le 4000 ] || fail "$side stalled $stalled ms: more than the partition and the loss explain"
+    [ "${stalled:-0}" -gt "$longest" ] && longest=$stalled
 done
+[ "$longest" -ge 1200 ] || fail "neither side stalled for most of the partition (at most $longest ms)"
 
 "${tm[@]}" send-keys -t qz 3
 waitFor "Vielen Dank"
