@@ -73,16 +73,21 @@ makeWire() {
     [ -e "$wireDir/filter" ] || { echo "FAIL: the wire did not start"; cat "$wireDir"/*.log; exit 1; }
 }
 
-# cutWire SECONDS: nothing gets through either way for that long (returns at once).
+# cutWire MILLIS: nothing gets through either way for that long (returns at
+# once). The kernel ends the cut itself (a set element with a timeout), so
+# a busy machine cannot make it longer.
 cutWire() {
-    local ns
+    local ns dev
     for ns in "$hostNs" "$guestNs"; do
-        ip netns exec "$ns" nft add table inet qzcut
-        ip netns exec "$ns" nft add chain inet qzcut input '{ type filter hook input priority 0; }'
-        ip netns exec "$ns" nft add rule inet qzcut input iifname "qztap*" drop
+        [ "$ns" = "$hostNs" ] && dev=qztapa || dev=qztapb
+        ip netns exec "$ns" nft -f - <<EOF
+table inet qzcut {
+    set cut { type ifname; flags timeout; }
+    chain input { type filter hook input priority 0; iifname @cut drop; }
+}
+add element inet qzcut cut { "$dev" timeout ${1}ms }
+EOF
     done
-    (sleep "$1"; for ns in "$hostNs" "$guestNs"; do ip netns exec "$ns" nft delete table inet qzcut; done) &
-    netPids+=($!)
 }
 
 # startDisplay NAME: a virtual display of its own (the server picks a free

@@ -47,7 +47,7 @@ for _ in 1 2 3; do
     typeOn "$guestDisplay" "$guestWindow" KP_4 a
     sleep 0.3
 done
-cutWire 1.5
+cutWire 1500
 sleep 0.9
 DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/stalled.png"
 DISPLAY="$hostDisplay" xdotool getwindowname "$hostWindow" > /dev/null

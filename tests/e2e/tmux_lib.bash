@@ -267,7 +267,6 @@ allCrashed() {
     done
 }
 
-# At the menu: base speed 1 and computers of skill 1, whose races end by crashes within seconds.
 # On the menu: sets the base speed to $1 in the settings editor (100: a step
 # every 500 passes, races that last; 1: worms that crash within seconds) and
 # comes back to the menu.
@@ -279,6 +278,7 @@ setBaseSpeed() {
     waitFor "Starte Spiel"
 }
 
+# At the menu: base speed 1 and computers of skill 1, whose races end by crashes within seconds.
 setQuickRaces() {
     "${tm[@]}" send-keys -t qz 2
     waitFor "Grundeinstellungen:"

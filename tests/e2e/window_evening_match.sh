@@ -133,14 +133,19 @@ for race in $(seq 1 12); do
     fi
     # The next race at once, from the window.
     typeInWindow "$window" n
-    windowGone 150 || fail "race $race: n did not end the end pause"
-    # The replay is saved as the window closes.
-    for _ in $(seq 50); do
-        [ "$(ls "$replays" 2> /dev/null | grep -c '\.qzr$')" -ge "$race" ] && break
-        sleep 0.1
+    # The window goes and the next race's opens at once (X may give it the
+    # old one's id): its arena shows no crash boxes yet.
+    next=""
+    for _ in $(seq 75); do
+        sleep 0.2
+        candidate=$(xdotool search --name '^Quirlzug' 2> /dev/null | head -1)
+        [ -n "$candidate" ] && placePicture "$candidate" && import -window "$candidate" "$shot" 2> /dev/null &&
+            ! allCrashed && { next=yes; break; }
     done
-    [ "$(ls "$replays" 2> /dev/null | grep -c '\.qzr$')" = "$race" ] || { fail "race $race saved no replay"; break; }
-    replay=$(ls "$replays"/*.qzr | tail -1)
+    [ -n "$next" ] || fail "race $race: n did not end the end pause and start the next race"
+    # The replay was saved as the passes ended (the next race may have ended too by now).
+    [ "$(ls "$replays" 2> /dev/null | grep -c '\.qzr$')" -ge "$race" ] || { fail "race $race saved no replay"; break; }
+    replay=$(ls "$replays"/*.qzr | sed -n "${race}p")
     keysRead "$replay" > "$work/read"
     lefts=$(grep -c ' a$' "$work/read")
     rights=$(grep -c ' 6$' "$work/read")
