@@ -39,13 +39,24 @@ void limit(ENetHost* host) {
     host->maximumWaitingData = waitingDataLimit;
 }
 
-// A peer that stays silent for 3 s is taken for gone (the session itself gives up after 2.5 s); pings four times a second.
-// ENet drops unreliable datagrams while it sees loss (its throttle); the
-// keys' datagrams must keep going out, since each repeats what is lost.
-void watch(ENetPeer* peer) {
-    enet_peer_timeout(peer, 0, 2500, 3000);
+// How long ENet lets a reliable datagram go unanswered before it takes the
+// peer for gone. It sends one again after 1, 3, 7, 15... of its timeouts
+// and looks at the time only as it does: after a break of P ms in which
+// nothing gets through, the next send, the first to get through, comes at
+// up to about 2P. So that no break the session bears (it gives up after
+// 2.5 s of silence, and so notices a peer that is gone) ends the link, the
+// link waits well over twice that. A host that does not answer at all is
+// given up sooner.
+constexpr enet_uint32 connectingMillis = 3000;
+constexpr enet_uint32 connectedMillis = 8000;
+
+// Pings four times a second.
+void watch(ENetPeer* peer, enet_uint32 timeoutMillis) {
+    enet_peer_timeout(peer, 0, timeoutMillis, timeoutMillis);
     enet_peer_ping_interval(peer, 250);
 }
+// ENet drops unreliable datagrams while it sees loss (its throttle); the
+// keys' datagrams must keep going out, since each repeats what is lost.
 void keepSending(ENetPeer* peer) {
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
 }
@@ -87,7 +98,7 @@ bool netLinkConnect(const std::string& host, uint16_t port, uint32_t data, std::
         error = "cannot connect to " + host;
         return false;
     }
-    watch(peer);
+    watch(peer, connectingMillis);
     return true;
 }
 
@@ -102,7 +113,7 @@ bool netLinkService(NetLinkEvent& event) {
         event.bytes.clear();
         switch (e.type) {
             case ENET_EVENT_TYPE_CONNECT:
-                watch(e.peer);
+                watch(e.peer, connectedMillis);
                 keepSending(e.peer);
                 event.kind = NetLinkEvent::connected;
                 event.data = e.data;
