@@ -1,5 +1,5 @@
 # Shared by the end-to-end tests that need a mount namespace of their own
-# (small tmpfs mounts, a hidden font file, device nodes), and their counting
+# (small tmpfs mounts, a hidden font file, device nodes), with the counting
 # of failed checks. Sourced, not run.
 
 # inMountNamespace WHAT SCRIPT ARGS...: runs SCRIPT again in a mount
@@ -18,18 +18,4 @@ inMountNamespace() {
     mount --make-rprivate /
 }
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# finish WHAT: the result line; status 1 if a check failed.
-finish() {
-    if [ "$failures" -gt 0 ]; then
-        echo "$failures check(s) failed"
-        exit 1
-    fi
-    echo "$1: all checks passed"
-    exit 0
-}
+. "$(dirname "${BASH_SOURCE[0]}")/checks_lib.bash"

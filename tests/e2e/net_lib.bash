@@ -27,6 +27,22 @@ requireNamespaces() {
         exit 77
     fi
     ip netns del "qzprobe$$"
+    reapStaleNamespaces
+}
+
+# A run killed outright (SIGKILL, a machine stopped) runs no trap: the
+# namespaces it named after its process are removed by the next run, once
+# that process is gone. Whatever ran in them went with it.
+reapStaleNamespaces() {
+    local ns pid
+    for ns in $(ip netns list | awk '{print $1}'); do
+        case $ns in
+        qzh[0-9]* | qzg[0-9]*) pid=${ns#qz?} ;;
+        qzprobe[0-9]*) pid=${ns#qzprobe} ;;
+        *) continue ;;
+        esac
+        kill -0 "$pid" 2> /dev/null || ip netns del "$ns" 2> /dev/null
+    done
 }
 
 stopNetwork() {

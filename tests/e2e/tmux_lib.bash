@@ -23,7 +23,8 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-failures=0
+. "$e2e/checks_lib.bash"
+# A failed check shows the pane as it was.
 fail() {
     echo "FAIL: $*"
     echo "--- the pane:"
@@ -129,16 +130,6 @@ expectColours() {
     local got
     got=$(coloursAt "$1") || { fail "\"$1\" is not on the pane"; return; }
     [ "$got" = "$2" ] || fail "\"$1\" in colours $got, wanted $2"
-}
-
-# Ends the script with the verdict.
-finish() {
-    if [ "$failures" -gt 0 ]; then
-        echo "$failures check(s) failed"
-        exit 1
-    fi
-    echo "$1: all checks passed"
-    exit 0
 }
 
 # Starts a virtual X display of its own (no window manager, $1 default
