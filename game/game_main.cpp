@@ -2,17 +2,21 @@
 #include <cstdio>
 
 #include "game/game_backend.h"
-#include "game/key_file.h"
+#include "controls/key_file.h"
 #include "game/net_play.h"
 #include "game/options.h"
 #include "game/replay_viewer.h"
-#include "game/terminal.h"
+#include "overlay/race_overlay.h"
+#include "terminal/terminal.h"
+#include "window/screenshot.h"
 #include "platform/console.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
     readGameOptions(argc, argv);
-    const std::string keyFileProblem = loadKeyFile();
+    raceOverlay.classic = gameOptions.classic;
+    screenshotFolder = gameOptions.screenshots;
+    const std::string keyFileProblem = loadKeyFile(gameOptions.keysFile);
     if (!gameOptions.replayFile.empty()) {
         if (!keyFileProblem.empty()) {
             std::string line = keyFileProblem;

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "game/net_play.h"
-#include "game/terminal.h"
-#include "game/window.h"
+#include "terminal/terminal.h"
+#include "window/window.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <iostream>
 #include <random>
 
-#include "game/clock.h"
+#include "platform/clock.h"
 #include "game/net_link.h"
 #include "game/race_pacer.h"
-#include "game/scores.h"
+#include "scores/scores.h"
 #include "net/lockstep.h"
 #include "platform/cp437.h"
 #include "platform/key_queue.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "game/window.h"
+#include "controls/window_key.h"
 #include "platform/key_codes.h"
 
 enum class RaceStage : uint8_t {

@@ -19,7 +19,7 @@
 #include <filesystem>
 
 #include "game/options.h"
-#include "game/user_folders.h"
+#include "platform/user_folders.h"
 #include "replay/replay_format.h"
 
 namespace {

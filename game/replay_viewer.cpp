@@ -14,7 +14,7 @@
 
 #include "game/game_backend.h"
 #include "game/surface_dump.h"
-#include "game/window.h"
+#include "window/window.h"
 #include "platform/backend.h"
 #include "race/race.h"
 #include "replay/replay_format.h"

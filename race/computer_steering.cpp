@@ -6,6 +6,7 @@
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "race/race.h"
+#include "race/roster.h"
 #include "state/settings.h"
 
 namespace {
@@ -113,7 +114,8 @@ void lookAhead(WormIndex i) {
 }  // namespace
 
 void steerComputers() {
-    for (WormIndex i = 3; i <= 4; ++i) {
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        if (drivenByPerson(i)) continue;
         wander(i);
         lookAhead(i);
     }

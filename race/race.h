@@ -10,5 +10,5 @@ void updateDirection(WormIndex i);  // normalise the heading, derive dirX and di
 void stepWorm(WormIndex i);         // count the pass, step, collide, draw
 void markCrash(WormIndex i);        // crashed, red box and "Crash!" in the status strip
 void updateSpeed(WormIndex i);      // reserves, level reset, gauges
-void readSteeringKeys();            // at most one waiting key, acting on worms 1 and 2
-void steerComputers();              // wandering and look-ahead of worms 3 and 4
+void readSteeringKeys();            // at most one waiting key, acting on the persons' worms
+void steerComputers();              // wandering and look-ahead of the computers' worms

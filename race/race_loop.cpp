@@ -7,6 +7,7 @@
 #include "platform/random.h"
 #include "race/arena.h"
 #include "race/race.h"
+#include "race/roster.h"
 #include "state/settings.h"
 
 namespace {
@@ -53,7 +54,7 @@ void announceWinner() {
     if (winner == 0) return;
     setcolor(wormColourOf(winner));
     // The players' names start further right than the computers'.
-    outtextxy(winner <= 2 ? 250 : 230, 200, wormName(winner));
+    outtextxy(drivenByPerson(winner) ? 250 : 230, 200, wormName(winner));
 }
 
 }  // namespace

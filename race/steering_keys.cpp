@@ -1,7 +1,8 @@
-// Keyboard steering of the two player worms: at most one waiting key per pass.
+// The persons' steering of their worms: at most one waiting key per pass.
 #include "platform/console.h"
 #include "race/player_keys.h"
 #include "race/race.h"
+#include "race/roster.h"
 #include "state/settings.h"
 
 namespace {
@@ -26,7 +27,7 @@ void readSteeringKeys() {
     lastKey = ' ';
     if (!keyWaiting()) return;
     lastKey = readKey();
-    steerPlayer(worms[1], playerKeys[1]);
-    steerPlayer(worms[2], playerKeys[2]);
+    for (WormIndex i = 1; i <= wormCount; ++i)
+        if (drivenByPerson(i)) steerPlayer(worms[i], playerKeys[roster.seat[i].player]);
     for (WormIndex i = 1; i <= wormCount; ++i) updateDirection(i);
 }

@@ -1,5 +1,6 @@
 #include "race/worms.h"
 
+#include "race/roster.h"
 #include "state/settings.h"
 
 Worm worms[wormCount + 1];
@@ -9,6 +10,7 @@ RaceProgress raceProgress;
 uint8_t wormColourOf(WormIndex i) { return gameSettings.wormColour[i]; }
 
 std::string wormName(WormIndex i) {
-    if (i <= 2) return gameSettings.playerName[i];
-    return i == 3 ? "Computer 1" : "Computer 2";
+    const Seat& seat = roster.seat[i];
+    if (seat.driver != Driver::computer) return gameSettings.playerName[seat.player];
+    return "Computer " + std::to_string(seat.player);
 }

@@ -8,7 +8,7 @@
 
 #include "race/real48.h"
 
-using WormIndex = int;  // 1 = player 1, 2 = player 2, 3 = computer 1, 4 = computer 2
+using WormIndex = int;  // 1 to 4; who drives which is the roster's (race/roster.h)
 constexpr int wormCount = 4;
 
 struct Worm {
@@ -47,6 +47,6 @@ extern RaceProgress raceProgress;
 
 // A worm's colour: its entry of wormColour.
 uint8_t wormColourOf(WormIndex i);
-// A worm's name, as the winner's announcement writes it: the players' names
-// from the settings, "Computer 1" and "Computer 2".
+// A worm's name, as the winner's announcement writes it: a person's name
+// from the settings, or "Computer 1" and "Computer 2".
 std::string wormName(WormIndex i);

@@ -2,7 +2,7 @@
 // key of which player, the repeat of a held turn, Back held for half a
 // second, the stick's and triggers' thresholds with their hysteresis, and
 // the players the controllers take as they are plugged in and out.
-#include "game/gamepad_keys.h"
+#include "controls/gamepad_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Turn keys held in the race window on a simulated clock: each repeats on its
 // own at the controllers' rhythm, so two players can hold a turn at once; a
 // release stops only that key; a stall gives one repeat, not a burst.
-#include "game/held_keys.h"
+#include "controls/held_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/turn_repeat.h"
+#include "controls/turn_repeat.h"
 
 namespace {
 

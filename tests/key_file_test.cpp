@@ -1,7 +1,7 @@
 // The key file: bindings by key name and by place, comments and blanks, the
 // line at fault for every kind of mistake (and the default keys then), the
 // names the key table shows, and where the file is looked for.
-#include "game/key_file.h"
+#include "controls/key_file.h"
 
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
@@ -143,44 +143,44 @@ protected:
 };
 
 TEST_F(KeyFileLoadTest, LooksInTheConfigFolderThenHome) {
-    EXPECT_EQ(keyFilePath(), (folder_ / "quirlzug/keys.conf").string());
+    EXPECT_EQ(keyFilePath(gameOptions.keysFile), (folder_ / "quirlzug/keys.conf").string());
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", "/home/someone", 1);
-    EXPECT_EQ(keyFilePath(), "/home/someone/.config/quirlzug/keys.conf");
+    EXPECT_EQ(keyFilePath(gameOptions.keysFile), "/home/someone/.config/quirlzug/keys.conf");
     gameOptions.keysFile = "my.keys";
-    EXPECT_EQ(keyFilePath(), "my.keys");
+    EXPECT_EQ(keyFilePath(gameOptions.keysFile), "my.keys");
 }
 
 TEST_F(KeyFileLoadTest, AMissingFileMeansTheDefaultKeys) {
-    EXPECT_EQ(loadKeyFile(), "");
+    EXPECT_EQ(loadKeyFile(gameOptions.keysFile), "");
     EXPECT_TRUE(keyBindings.keys.empty());
 }
 
 TEST_F(KeyFileLoadTest, AGoodFileIsInForce) {
     write(folder_ / "quirlzug/keys.conf", "player1.slower = Z\n");
-    EXPECT_EQ(loadKeyFile(), "");
+    EXPECT_EQ(loadKeyFile(gameOptions.keysFile), "");
     EXPECT_TRUE(keyBindings.rebound[int(KeyAction::slower1)]);
 }
 
 TEST_F(KeyFileLoadTest, ABadFileIsNamedAndTheDefaultKeysAreUsed) {
     const std::string path = (folder_ / "quirlzug/keys.conf").string();
     write(path, "player1.slower = Z\nplayer1.faster = Zett\n");
-    EXPECT_EQ(loadKeyFile(), path + "\nline 2: unknown key \"Zett\"; the default keys are used");
+    EXPECT_EQ(loadKeyFile(gameOptions.keysFile), path + "\nline 2: unknown key \"Zett\"; the default keys are used");
     EXPECT_TRUE(keyBindings.keys.empty());
     EXPECT_FALSE(keyBindings.rebound[int(KeyAction::slower1)]);
 }
 
 TEST_F(KeyFileLoadTest, AFileNamedOnTheCommandLineMustBeThere) {
     gameOptions.keysFile = (folder_ / "none.conf").string();
-    EXPECT_EQ(loadKeyFile(), gameOptions.keysFile + "\nNo such file or directory; the default keys are used");
+    EXPECT_EQ(loadKeyFile(gameOptions.keysFile), gameOptions.keysFile + "\nNo such file or directory; the default keys are used");
     gameOptions.keysFile = folder_.string();
-    EXPECT_EQ(loadKeyFile(), gameOptions.keysFile + "\ncannot be read; the default keys are used");
+    EXPECT_EQ(loadKeyFile(gameOptions.keysFile), gameOptions.keysFile + "\ncannot be read; the default keys are used");
 }
 
 TEST_F(KeyFileLoadTest, AHugeFileIsRefused) {
     const std::string path = (folder_ / "quirlzug/keys.conf").string();
     write(path, std::string(70000, '#'));
-    EXPECT_EQ(loadKeyFile(), path + "\nlonger than 65536 bytes; the default keys are used");
+    EXPECT_EQ(loadKeyFile(gameOptions.keysFile), path + "\nlonger than 65536 bytes; the default keys are used");
 }
 
 }  // namespace

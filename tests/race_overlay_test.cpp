@@ -7,7 +7,7 @@
 // random starts; the players' arrows show their queued turns; the end pause
 // shows the winner and the standings; a watched race shows no keys and a
 // mark at double pace; --classic shows nothing.
-#include "game/race_overlay.h"
+#include "overlay/race_overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <random>
 
 #include "game/options.h"
-#include "game/scores.h"
-#include "game/start_overlay.h"
+#include "scores/scores.h"
+#include "overlay/start_overlay.h"
 #include "platform/key_queue.h"
 #include "platform/stroke_font.h"
 #include "race_fixture.h"
@@ -47,7 +47,7 @@ class RaceOverlayTest : public RaceTest {
 protected:
     void SetUp() override {
         RaceTest::SetUp();
-        gameOptions.classic = false;
+        raceOverlay.classic = false;
         showRaceOverlay(OverlayScene::none);
         openScreen();
         setcolor(white);
@@ -57,7 +57,7 @@ protected:
         line(639, 21, 639, 479);
     }
     void TearDown() override {
-        gameOptions.classic = false;
+        raceOverlay.classic = false;
         showRaceOverlay(OverlayScene::none);
         setOverlayWatching(false, false);
         raceScores = {};
@@ -299,7 +299,7 @@ TEST_F(RaceOverlayTest, AWatchedRaceShowsNoKeysAndMarksTheDoublePace) {
 }
 
 TEST_F(RaceOverlayTest, ClassicShowsNothing) {
-    gameOptions.classic = true;
+    raceOverlay.classic = true;
     place(1, 100, 100, 0);
     setOverlayWatching(true, true);
     for (const OverlayScene scene : {OverlayScene::start, OverlayScene::paused, OverlayScene::end}) {

@@ -1,7 +1,7 @@
 // The score of an evening: wins counted by worm, races without a winner
 // counted for nobody, a match won at its target and the count starting again
 // with the next race.
-#include "game/scores.h"
+#include "scores/scores.h"
 
 #include <gtest/gtest.h>
 

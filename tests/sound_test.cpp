@@ -3,8 +3,8 @@
 // tune), on a simulated clock and worm table; and the samples the program
 // makes for them: their lengths, each crash in its worm's pitch, the tick
 // below the start's tone, nothing beyond full scale, voices that end.
-#include "game/sound_cues.h"
-#include "game/sound_synth.h"
+#include "sound/sound_cues.h"
+#include "sound/sound_synth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The terminal key decoder: what each key's bytes decode to, fed whole, byte
 // by byte and cut at every point, and what a timeout makes of a pending rest.
-#include "game/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

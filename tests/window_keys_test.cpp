@@ -5,7 +5,7 @@
 // code but its role; the system's repeats give nothing; a key file's keys
 // give their actions' codes, by key name or by place, and the default keys of
 // the actions it binds give nothing.
-#include "game/window_keys.h"
+#include "controls/window_keys.h"
 
 #include <SDL2/SDL_keyboard.h>
 

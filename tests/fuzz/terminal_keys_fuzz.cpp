@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

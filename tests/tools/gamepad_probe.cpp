@@ -24,10 +24,10 @@
 #include <string>
 #include <thread>
 
-#include "game/clock.h"
+#include "platform/clock.h"
 #include "game/game_backend.h"
-#include "game/terminal.h"
-#include "game/window.h"
+#include "terminal/terminal.h"
+#include "window/window.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/graphics.h"

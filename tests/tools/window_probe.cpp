@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/window.h"
+#include "window/window.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"

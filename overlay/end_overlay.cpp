@@ -1,0 +1,99 @@
+#include "overlay/end_overlay.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "controls/key_file.h"
+#include "overlay/overlay_paint.h"
+#include "overlay/overlay_state.h"
+#include "scores/scores.h"
+#include "platform/colours.h"
+#include "platform/cp437.h"
+#include "race/roster.h"
+
+namespace {
+
+constexpr int panelTop = 248;       // below the race's announcement, which runs from row 200
+constexpr int panelPadding = 18;
+constexpr int standingsNameWidth = 240;
+constexpr int titleSize = 3;
+
+}  // namespace
+
+void paintEnd() {
+    canvas.spareStarts = false;
+    const uint8_t winner = raceResult.winner;
+    std::vector<PlacedRuns> left;   // the lines from the top, each at the panel's left or centred
+    std::vector<PlacedRuns> wins;   // each worm's wins, right-aligned beside its name
+    std::vector<bool> centred;
+    if (winner != 0) {
+        const std::string what = raceScores.matchWinner == winner ? " gewinnt das Match!" : " gewinnt!";
+        left.push_back(placeRuns({{fitted(wormName(winner), titleSize, 300) + what, wormColourOf(winner)}}, titleSize));
+        centred.push_back(true);
+    }
+    const size_t firstStanding = left.size();
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        const std::string name = wormName(i).empty() ? "Spieler " + std::to_string(roster.seat[i].player) : wormName(i);
+        left.push_back(placeRuns({{fitted(name, overlayTextSize, standingsNameWidth), wormColourOf(i)}}));
+        centred.push_back(false);
+        wins.push_back(placeRuns({{std::to_string(raceScores.wins[i]), colourWhite}}));
+    }
+    if (raceScores.target > 0) {
+        const std::string target = std::to_string(raceScores.target);
+        left.push_back(placeRuns(
+            {{raceScores.matchWinner != 0 ? "Das n" CP437_A_UMLAUT "chste Rennen beginnt ein neues Match"
+                                          : "Match: wer zuerst " + target + " Rennen gewinnt",
+              colourLightGrey}}));
+        centred.push_back(true);
+    }
+    left.push_back(placeRuns({{keyNameOf(keyBindings, KeyAction::next), colourWhite},
+                              {" n" CP437_A_UMLAUT "chstes Rennen     ", colourLightGrey},
+                              {keyNameOf(keyBindings, KeyAction::go), colourWhite},
+                              {" Men" CP437_U_UMLAUT, colourLightGrey}}));
+    centred.push_back(true);
+    if (!raceOverlay.pads[1].empty() || !raceOverlay.pads[2].empty()) {
+        left.push_back(placeRuns({{"A", colourWhite},
+                                  {" n" CP437_A_UMLAUT "chstes Rennen     ", colourLightGrey},
+                                  {"Start", colourWhite},
+                                  {" Men" CP437_U_UMLAUT, colourLightGrey}}));
+        centred.push_back(true);
+    }
+
+    int width = 0;
+    for (size_t l = 0; l < left.size(); ++l) {
+        int w = left[l].ink.right - left[l].ink.left + 1;
+        if (l >= firstStanding && l < firstStanding + wormCount) w = standingsNameWidth + 60;
+        width = std::max(width, w);
+    }
+    width += 2 * panelPadding;
+    // From a line's top to the next: the title is taller, the standings have some room around them.
+    const auto rowStep = [&](size_t l) {
+        const bool gapBelow = l + 1 == firstStanding || l + 1 == firstStanding + wormCount;
+        return (l == 0 && winner != 0 ? 32 : overlayRowHeight) + (gapBelow ? 8 : 0);
+    };
+    int height = panelPadding;
+    for (size_t l = 0; l < left.size(); ++l) height += rowStep(l);
+    height += panelPadding - 6;
+    const int top = std::min(panelTop, arenaInside.bottom - 4 - height);
+    const Box panel{(screenWidth - width) / 2, top, (screenWidth - width) / 2 + width - 1, top + height - 1};
+
+    int y = panel.top + panelPadding;
+    for (size_t l = 0; l < left.size(); ++l) {
+        PlacedRuns& line = left[l];
+        const int w = line.ink.right - line.ink.left;
+        const int x = centred[l] ? (screenWidth - w) / 2 : panel.left + panelPadding;
+        // Each line sits on its row's baseline: its capitals' top at y.
+        shift(line, x - line.ink.left, y - line.y);
+        if (l >= firstStanding && l < firstStanding + wormCount) {
+            PlacedRuns& count = wins[l - firstStanding];
+            shift(count, panel.right - panelPadding - count.ink.right, y - count.y);
+        }
+        y += rowStep(l);
+    }
+    dim(panel);
+    canvas.colour = argb(colourDarkGrey);
+    frame(panel);
+    for (size_t l = 0; l < left.size(); ++l) (l == 0 && winner != 0 ? paintBold : paint)(left[l]);
+    for (const PlacedRuns& count : wins) paint(count);
+}
