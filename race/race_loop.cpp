@@ -7,6 +7,7 @@
 #include "platform/random.h"
 #include "race/arena.h"
 #include "race/race.h"
+#include "race/race_start.h"
 #include "race/roster.h"
 #include "state/settings.h"
 
@@ -89,7 +90,7 @@ void setupRace() {
         w.heading = uint16_t(randomBelow(uint16_t(360 / step)) * step);
         updateDirection(i);
     }
-    waitMillis(10000);
+    waitMillis(startPauseMillis);
 }
 
 void runRace() {

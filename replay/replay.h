@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "race/race_start.h"
 #include "race/worms.h"
-#include "state/settings.h"
 
 // Keys read in passes that follow one another, one a pass.
 struct ReplayKeyRun {
@@ -43,11 +43,7 @@ inline const char* raceEndName(RaceEnd end) {
 inline bool raceCutShort(RaceEnd end) { return end == RaceEnd::signal || end == RaceEnd::display; }
 
 struct Replay {
-    GameSettings settings;                  // as the race ran with them
-    uint8_t lastBoostMark[wormCount + 1];   // worm 1 to 4's boost mark as the race began (entry 0 unused)
-    uint8_t lastBrakeMark[wormCount + 1];   // and its brake mark
-    uint64_t seed;                          // what the race's seedRandom drew
-    bool builtinFont;                       // the race drew its text in the built-in font (no stroked font file)
+    RaceStart start;                        // what the race began with
     ReplayKeys keys;                        // every key the race read
     uint32_t passes;                        // the passes the race ran
     RaceEnd endedBy;                        // how the race ended

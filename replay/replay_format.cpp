@@ -84,10 +84,48 @@ void appendKeyLines(std::string& out, const ReplayKeys& keys) {
     }
 }
 
+// The words of a line, split at spaces (below).
+std::vector<std::string_view> words(std::string_view text);
+
+// The roster line's words: "player1" or "computer2", worm 1 to 4.
+std::string rosterText(const Roster& seats) {
+    std::string out;
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        const Seat& seat = seats.seat[i];
+        if (i > 1) out += ' ';
+        out += (seat.driver == Driver::computer ? "computer" : "player") + std::to_string(seat.player);
+    }
+    return out;
+}
+
+bool readRoster(std::string_view value, Roster& seats) {
+    const auto parts = words(value);
+    if (parts.size() != wormCount) return false;
+    bool playerSeated[3] = {};
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        const std::string_view word = parts[size_t(i - 1)];
+        if (word.size() != std::string_view("player1").size() && word.size() != std::string_view("computer1").size())
+            return false;
+        const char number = word.back();
+        if (number != '1' && number != '2') return false;
+        const std::string_view what = word.substr(0, word.size() - 1);
+        if (what == "player") {
+            if (playerSeated[number - '0']) return false;
+            playerSeated[number - '0'] = true;
+            seats.seat[i] = {Driver::keyboard, uint8_t(number - '0')};
+        } else if (what == "computer") {
+            seats.seat[i] = {Driver::computer, uint8_t(number - '0')};
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string replayText(const Replay& replay, const std::vector<std::string>& comments) {
-    const GameSettings& s = replay.settings;
+    const GameSettings& s = replay.start.settings;
     std::string out = std::string(replayFormatName) + ' ' + std::to_string(replayFormatVersion) + '\n';
     for (const std::string& comment : comments) out += "# " + comment + '\n';
     out += "turnStep = " + std::to_string(s.turnStep) + '\n';
@@ -98,12 +136,14 @@ std::string replayText(const Replay& replay, const std::vector<std::string>& com
     out += "wormColour = " + numbers(s.wormColour) + '\n';
     out += "playerName1 = " + nameText(s.playerName[1]) + '\n';
     out += "playerName2 = " + nameText(s.playerName[2]) + '\n';
-    out += "lastBoostMark = " + numbers(replay.lastBoostMark) + '\n';
-    out += "lastBrakeMark = " + numbers(replay.lastBrakeMark) + '\n';
-    out += "seed = " + std::to_string(replay.seed) + '\n';
+    out += "lastBoostMark = " + numbers(replay.start.lastBoostMark) + '\n';
+    out += "lastBrakeMark = " + numbers(replay.start.lastBrakeMark) + '\n';
+    out += "seed = " + std::to_string(replay.start.seed) + '\n';
     // Only a race in the built-in font says so: a replay in the stroked font
     // reads as before, also where the line is not known.
-    if (replay.builtinFont) out += "font = builtin\n";
+    if (replay.start.builtinFont) out += "font = builtin\n";
+    // Only a race seated otherwise than the game always was says so.
+    if (!sameRace(replay.start.roster, defaultRoster)) out += "roster = " + rosterText(replay.start.roster) + '\n';
     appendKeyLines(out, replay.keys);
     out += "end passes=" + std::to_string(replay.passes) + " by=" + raceEndName(replay.endedBy) +
            " winner=" + std::to_string(replay.winner);
@@ -180,12 +220,13 @@ bool readName(std::string_view text, std::string& name, std::string& why) {
 }
 
 // The settings lines, each of which must come exactly once before the keys,
-// but the font, which may be left out (the stroked font then).
+// but the font and the roster, which may be left out (the stroked font, the
+// players at worms 1 and 2 and the computers at 3 and 4 then).
 enum Setting { turnStep, baseSpeed, reserveRate, computerSkill, shieldBudget, wormColour, playerName1, playerName2,
-               lastBoostMark, lastBrakeMark, seed, font, settingCount };
+               lastBoostMark, lastBrakeMark, seed, font, rosterLine, settingCount };
 constexpr std::array<const char*, settingCount> settingNames = {
     "turnStep", "baseSpeed", "reserveRate", "computerSkill", "shieldBudget", "wormColour",
-    "playerName1", "playerName2", "lastBoostMark", "lastBrakeMark", "seed", "font"};
+    "playerName1", "playerName2", "lastBoostMark", "lastBrakeMark", "seed", "font", "roster"};
 
 struct Reader {
     Replay& replay;
@@ -230,7 +271,7 @@ struct Reader {
         if (seenOn[size_t(which)] != 0)
             return fail(std::string(name) + " is given twice (first on line " + std::to_string(seenOn[size_t(which)]) + ")");
         seenOn[size_t(which)] = lineNumber;
-        GameSettings& s = replay.settings;
+        GameSettings& s = replay.start.settings;
         uint64_t n = 0;
         std::string why;
         switch (Setting(which)) {
@@ -251,16 +292,20 @@ struct Reader {
         case wormColour: return fourNumbers(value, "wormColour", s.wormColour);
         case playerName1: return readName(value, s.playerName[1], why) || fail("playerName1: " + why);
         case playerName2: return readName(value, s.playerName[2], why) || fail("playerName2: " + why);
-        case lastBoostMark: return fourNumbers(value, "lastBoostMark", replay.lastBoostMark);
-        case lastBrakeMark: return fourNumbers(value, "lastBrakeMark", replay.lastBrakeMark);
+        case lastBoostMark: return fourNumbers(value, "lastBoostMark", replay.start.lastBoostMark);
+        case lastBrakeMark: return fourNumbers(value, "lastBrakeMark", replay.start.lastBrakeMark);
         case seed:
             if (!number(value, "seed", 0, UINT64_MAX, n)) return false;
-            replay.seed = n;
+            replay.start.seed = n;
             return true;
         case font:
             if (value != "stroked" && value != "builtin") return fail("font must be stroked or builtin");
-            replay.builtinFont = value == "builtin";
+            replay.start.builtinFont = value == "builtin";
             return true;
+        case rosterLine:
+            return readRoster(value, replay.start.roster) ||
+                   fail("roster needs a seat for worm 1 to 4, each player1, player2, computer1 or computer2, "
+                        "each player once");
         case settingCount: break;
         }
         return false;
@@ -269,7 +314,7 @@ struct Reader {
     // The keys and the end line need every setting before them.
     bool settingsComplete() {
         for (int which = 0; which < settingCount; ++which)
-            if (seenOn[size_t(which)] == 0 && which != font) return fail(std::string(settingNames[size_t(which)]) + " is missing before this line");
+            if (seenOn[size_t(which)] == 0 && which != font && which != rosterLine) return fail(std::string(settingNames[size_t(which)]) + " is missing before this line");
         return true;
     }
 
@@ -411,7 +456,7 @@ bool readReplayFile(const std::string& path, Replay& replay, std::string& messag
         message = path + " line " + std::to_string(error.line) + ": " + error.why;
         return false;
     }
-    if (!replay.builtinFont && !loadStrokeFont()) {
+    if (!replay.start.builtinFont && !loadStrokeFont()) {
         message = path + ": its race drew its text in the stroked font, and this machine has none (" +
                   strokeFontPath() + " cannot be read; Debian's hershey-fonts-data has it)";
         return false;

@@ -61,15 +61,10 @@ void checkBeginPass(uint32_t pass) {
 
 void startReplay(const Replay& replay) {
     play = {&replay, 0, 0, replay.keys.runs.empty() ? 0 : replay.keys.runs[0].firstPass, 0};
-    gameSettings = replay.settings;
-    drawTriplexInBuiltinFont(replay.builtinFont);
-    for (WormIndex i = 1; i <= wormCount; ++i) {
-        worms[i].lastBoostMark = replay.lastBoostMark[i];
-        worms[i].lastBrakeMark = replay.lastBrakeMark[i];
-    }
+    applyRaceStart(replay.start);
 }
 
-uint64_t replaySeed() { return play.replay->seed; }
+uint64_t replaySeed() { return play.replay->start.seed; }
 
 bool replayStopsBefore(uint32_t pass) {
     if (pass <= play.replay->passes) return false;

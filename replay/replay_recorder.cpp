@@ -18,12 +18,7 @@ RaceRecording recording{};
 void startRaceRecording(uint64_t seed) {
     Replay& r = recording.replay;
     r = Replay{};
-    r.settings = gameSettings;
-    for (WormIndex i = 1; i <= wormCount; ++i) {
-        r.lastBoostMark[i] = worms[i].lastBoostMark;
-        r.lastBrakeMark[i] = worms[i].lastBrakeMark;
-    }
-    r.seed = seed;
+    r.start = captureRaceStart(seed);
     recording.recording = true;
 }
 
@@ -41,7 +36,7 @@ const Replay* finish(uint32_t passes, RaceEnd end, uint8_t winner) {
     r.passes = passes;
     r.endedBy = end;
     r.winner = winner;
-    r.builtinFont = !triplexTextStroked();
+    r.start.builtinFont = !triplexTextStroked();
     r.pictureKnown = true;
     r.picture = surfaceHash();
     return &r;

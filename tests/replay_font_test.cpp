@@ -106,12 +106,12 @@ protected:
 TEST_F(ReplayFont, ARaceWithoutTheFontFileComesBackInTheBuiltInFont) {
     setStrokeFontPath(missingFont);
     const RaceRun builtin = record(0);
-    EXPECT_TRUE(builtin.replay.builtinFont);
+    EXPECT_TRUE(builtin.replay.start.builtinFont);
     EXPECT_NE(replayText(builtin.replay).find("\nseed = 5\nfont = builtin\nend passes="), std::string::npos)
         << replayText(builtin.replay);
     setStrokeFontPath(nullptr);
     const RaceRun stroked = record(0);
-    EXPECT_FALSE(stroked.replay.builtinFont);
+    EXPECT_FALSE(stroked.replay.start.builtinFont);
     EXPECT_EQ(replayText(stroked.replay).find("font"), std::string::npos);
     ASSERT_NE(builtin.picture, stroked.picture) << "the crash labels and the winner are drawn in other fonts";
 
@@ -121,15 +121,15 @@ TEST_F(ReplayFont, ARaceWithoutTheFontFileComesBackInTheBuiltInFont) {
         Replay read;
         ReplayError error;
         ASSERT_TRUE(readReplay(replayText(recorded->replay), read, error)) << error.why;
-        EXPECT_EQ(read.builtinFont, recorded->replay.builtinFont);
+        EXPECT_EQ(read.start.builtinFont, recorded->replay.start.builtinFont);
         const RaceRun played = play(read);
         EXPECT_TRUE(played.endedAsRecorded) << played.why;
-        EXPECT_TRUE(played.picture == recorded->picture) << "builtin: " << recorded->replay.builtinFont;
+        EXPECT_TRUE(played.picture == recorded->picture) << "builtin: " << recorded->replay.start.builtinFont;
     }
 
     // Played in the other font, the race ends with another picture.
     Replay other = builtin.replay;
-    other.builtinFont = false;
+    other.start.builtinFont = false;
     const RaceRun wrong = play(other);
     EXPECT_FALSE(wrong.endedAsRecorded);
     EXPECT_NE(wrong.why.find("another picture"), std::string::npos) << wrong.why;
@@ -140,11 +140,11 @@ TEST_F(ReplayFont, ARaceWithoutTheFontFileComesBackInTheBuiltInFont) {
 TEST_F(ReplayFont, ARaceEndedBeforeAnyTextRecordsItsFontToo) {
     setStrokeFontPath(missingFont);
     const RaceRun builtin = record(10);
-    EXPECT_TRUE(builtin.replay.builtinFont);
+    EXPECT_TRUE(builtin.replay.start.builtinFont);
     EXPECT_EQ(builtin.replay.endedBy, RaceEnd::escape);
     setStrokeFontPath(nullptr);
     const RaceRun stroked = record(10);
-    EXPECT_FALSE(stroked.replay.builtinFont);
+    EXPECT_FALSE(stroked.replay.start.builtinFont);
     EXPECT_TRUE(builtin.picture == stroked.picture);
 }
 

@@ -34,42 +34,42 @@ std::vector<Key> keyList(const ReplayKeys& keys) {
 
 Replay sample() {
     Replay r{};
-    r.settings.turnStep = 30;
-    r.settings.baseSpeed = 6;
-    r.settings.reserveRate = 7;
-    r.settings.computerSkill = 5;
-    r.settings.shieldBudget = 100;
-    r.settings.wormColour[1] = 11;
-    r.settings.wormColour[2] = 14;
-    r.settings.wormColour[3] = 10;
-    r.settings.wormColour[4] = 12;
-    r.settings.playerName[1] = "Spieler 1";
-    r.settings.playerName[2] = "Spieler 2";
+    r.start.settings.turnStep = 30;
+    r.start.settings.baseSpeed = 6;
+    r.start.settings.reserveRate = 7;
+    r.start.settings.computerSkill = 5;
+    r.start.settings.shieldBudget = 100;
+    r.start.settings.wormColour[1] = 11;
+    r.start.settings.wormColour[2] = 14;
+    r.start.settings.wormColour[3] = 10;
+    r.start.settings.wormColour[4] = 12;
+    r.start.settings.playerName[1] = "Spieler 1";
+    r.start.settings.playerName[2] = "Spieler 2";
     for (int i = 1; i <= 4; ++i) {
-        r.lastBoostMark[i] = uint8_t(10 * i);
-        r.lastBrakeMark[i] = uint8_t(i);
+        r.start.lastBoostMark[i] = uint8_t(10 * i);
+        r.start.lastBrakeMark[i] = uint8_t(i);
     }
-    r.seed = 1766520245123456;
+    r.start.seed = 1766520245123456;
     r.passes = 5000;
     r.winner = 3;
     return r;
 }
 
 void expectSame(const Replay& a, const Replay& b) {
-    EXPECT_EQ(a.settings.turnStep, b.settings.turnStep);
-    EXPECT_EQ(a.settings.baseSpeed, b.settings.baseSpeed);
-    EXPECT_EQ(a.settings.reserveRate, b.settings.reserveRate);
-    EXPECT_EQ(a.settings.computerSkill, b.settings.computerSkill);
-    EXPECT_EQ(a.settings.shieldBudget, b.settings.shieldBudget);
+    EXPECT_EQ(a.start.settings.turnStep, b.start.settings.turnStep);
+    EXPECT_EQ(a.start.settings.baseSpeed, b.start.settings.baseSpeed);
+    EXPECT_EQ(a.start.settings.reserveRate, b.start.settings.reserveRate);
+    EXPECT_EQ(a.start.settings.computerSkill, b.start.settings.computerSkill);
+    EXPECT_EQ(a.start.settings.shieldBudget, b.start.settings.shieldBudget);
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(a.settings.wormColour[i], b.settings.wormColour[i]) << i;
-        EXPECT_EQ(a.lastBoostMark[i], b.lastBoostMark[i]) << i;
-        EXPECT_EQ(a.lastBrakeMark[i], b.lastBrakeMark[i]) << i;
+        EXPECT_EQ(a.start.settings.wormColour[i], b.start.settings.wormColour[i]) << i;
+        EXPECT_EQ(a.start.lastBoostMark[i], b.start.lastBoostMark[i]) << i;
+        EXPECT_EQ(a.start.lastBrakeMark[i], b.start.lastBrakeMark[i]) << i;
     }
-    EXPECT_EQ(a.settings.playerName[1], b.settings.playerName[1]);
-    EXPECT_EQ(a.settings.playerName[2], b.settings.playerName[2]);
-    EXPECT_EQ(a.seed, b.seed);
-    EXPECT_EQ(a.builtinFont, b.builtinFont);
+    EXPECT_EQ(a.start.settings.playerName[1], b.start.settings.playerName[1]);
+    EXPECT_EQ(a.start.settings.playerName[2], b.start.settings.playerName[2]);
+    EXPECT_EQ(a.start.seed, b.start.seed);
+    EXPECT_EQ(a.start.builtinFont, b.start.builtinFont);
     EXPECT_EQ(keyList(a.keys), keyList(b.keys));
     EXPECT_EQ(a.passes, b.passes);
     EXPECT_EQ(a.endedBy, b.endedBy);
@@ -87,7 +87,7 @@ Replay readBack(const std::string& text) {
 
 TEST(ReplayFormat, TheTextOfARace) {
     Replay r = sample();
-    r.settings.playerName[1] = " J\x94rg\\";  // an edge space, an umlaut, a backslash
+    r.start.settings.playerName[1] = " J\x94rg\\";  // an edge space, an umlaut, a backslash
     r.keys = keysOf({{1, 's'}, {2, '5'}, {3, 'w'}, {400, ' '}, {900, 0}, {901, 'H'}, {902, 'd'},
                      {1200, 27}, {1300, 0}, {1301, 0}, {4999, 0x84}, {5000, 0}});
     EXPECT_EQ(replayText(r, {"a comment"}),
@@ -115,19 +115,19 @@ TEST(ReplayFormat, TheTextOfARace) {
 
 TEST(ReplayFormat, EveryValueComesBack) {
     Replay r = sample();
-    r.settings.turnStep = 255;
-    r.settings.baseSpeed = 0;
-    r.settings.reserveRate = 65535;
-    r.settings.computerSkill = 1;
-    r.settings.shieldBudget = 0;
-    for (int i = 1; i <= 4; ++i) r.settings.wormColour[i] = uint8_t(251 + i);
-    r.seed = UINT64_MAX;
+    r.start.settings.turnStep = 255;
+    r.start.settings.baseSpeed = 0;
+    r.start.settings.reserveRate = 65535;
+    r.start.settings.computerSkill = 1;
+    r.start.settings.shieldBudget = 0;
+    for (int i = 1; i <= 4; ++i) r.start.settings.wormColour[i] = uint8_t(251 + i);
+    r.start.seed = UINT64_MAX;
     // Every code in the names, spaces at both ends.
-    r.settings.playerName[1] = " ";
-    for (int code = 1; code < 128; ++code) r.settings.playerName[1] += char(code);
-    r.settings.playerName[1] += ' ';
-    r.settings.playerName[2] = "";
-    for (int code = 128; code < 256; ++code) r.settings.playerName[2] += char(code);
+    r.start.settings.playerName[1] = " ";
+    for (int code = 1; code < 128; ++code) r.start.settings.playerName[1] += char(code);
+    r.start.settings.playerName[1] += ' ';
+    r.start.settings.playerName[2] = "";
+    for (int code = 128; code < 256; ++code) r.start.settings.playerName[2] += char(code);
     // Every code as a key of its own, then every code as an extended key's scan code.
     uint32_t pass = 10;
     for (int code = 0; code < 256; ++code) addReplayKey(r.keys, pass += 7, uint8_t(code));
@@ -139,13 +139,26 @@ TEST(ReplayFormat, EveryValueComesBack) {
     r.endedBy = RaceEnd::escape;
     r.winner = 0;
     expectSame(readBack(replayText(r)), r);
-    r.builtinFont = true;
+    r.start.builtinFont = true;
     EXPECT_NE(replayText(r).find("\nseed = 18446744073709551615\nfont = builtin\n@17 "), std::string::npos);
     expectSame(readBack(replayText(r)), r);
     r.pictureKnown = true;
     r.picture = 0x0badf00d;
     EXPECT_NE(replayText(r).find("\nend passes=4294967295 by=escape winner=0 picture=0badf00d\n"), std::string::npos);
     expectSame(readBack(replayText(r)), r);
+}
+
+// The default seats write no line (today's replays read as ever); others
+// come back seat by seat.
+TEST(ReplayFormat, TheRosterComesBackAndIsLeftOutWhereItIsTheGamesOwn) {
+    Replay r = sample();
+    EXPECT_EQ(replayText(r).find("roster"), std::string::npos);
+    EXPECT_TRUE(sameRace(readBack(replayText(r)).start.roster, defaultRoster));
+    r.start.roster.seat[2].driver = Driver::network;  // where a person sits is not the race's business
+    EXPECT_EQ(replayText(r).find("roster"), std::string::npos);
+    r.start.roster = {{{}, {Driver::computer, 1}, {Driver::keyboard, 2}, {Driver::computer, 2}, {Driver::keyboard, 1}}};
+    EXPECT_NE(replayText(r).find("\nroster = computer1 player2 computer2 player1\n"), std::string::npos);
+    EXPECT_TRUE(sameRace(readBack(replayText(r)).start.roster, r.start.roster));
 }
 
 TEST(ReplayFormat, ReadsWhatPeopleWriteAndMailersDo) {
@@ -173,16 +186,16 @@ TEST(ReplayFormat, ReadsWhatPeopleWriteAndMailersDo) {
         "end   passes=30 by=escape winner=0 picture=89ABcdef\r\n"
         "# done\r\n";
     const Replay r = readBack(text);
-    EXPECT_EQ(r.seed, 42u);
-    EXPECT_EQ(r.settings.turnStep, 7);
-    EXPECT_EQ(r.settings.playerName[1], "Al");
-    EXPECT_EQ(r.settings.playerName[2], "Kim");
+    EXPECT_EQ(r.start.seed, 42u);
+    EXPECT_EQ(r.start.settings.turnStep, 7);
+    EXPECT_EQ(r.start.settings.playerName[1], "Al");
+    EXPECT_EQ(r.start.settings.playerName[2], "Kim");
     EXPECT_EQ(keyList(r.keys), (std::vector<Key>{{10, 'a'}, {11, ' '}, {12, 'd'}, {20, 0}, {21, ';'}, {22, 0xFF}}));
     EXPECT_EQ(r.endedBy, RaceEnd::escape);
     EXPECT_TRUE(r.pictureKnown);
     EXPECT_EQ(r.picture, 0x89abcdefu);
     EXPECT_EQ(r.endLineNumber, 19);
-    EXPECT_FALSE(r.builtinFont);
+    EXPECT_FALSE(r.start.builtinFont);
 }
 
 // Every way a race ends, written and read back as its end line says it.
@@ -277,6 +290,10 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
     BadCase{"OtherFont", edited(12, "seed = 1\nfont = bold"), 13, "font must be stroked or builtin"},
     BadCase{"FontTwice", edited(12, "font = builtin\nseed = 1\nfont = stroked"), 14, "font is given twice (first on line 12)"},
     BadCase{"FontAmongKeys", edited(14, "font = builtin"), 14, "expected a key line"},
+    BadCase{"RosterOfThree", edited(12, "seed = 1\nroster = player1 player2 computer1"), 13, "roster needs a seat for worm 1 to 4"},
+    BadCase{"RosterPlayerTwice", edited(12, "seed = 1\nroster = player1 player1 computer1 computer2"), 13, "each player once"},
+    BadCase{"RosterThirdPlayer", edited(12, "seed = 1\nroster = player1 player3 computer1 computer2"), 13, "roster needs"},
+    BadCase{"RosterWatcher", edited(12, "seed = 1\nroster = player1 watcher2 computer1 computer2"), 13, "roster needs"},
     BadCase{"NoEquals", edited(3, "baseSpeed 6"), 3, "expected a setting"},
     BadCase{"TurnStepZero", edited(2, "turnStep = 0"), 2, "turnStep must be a whole number from 1 to 255"},
     BadCase{"SkillZero", edited(5, "computerSkill = 0"), 5, "from 1 to 255"},
@@ -316,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
 // whatever it accepts it writes back into a text that reads the same.
 TEST(ReplayFormat, RandomEditsAreReadOrRefusedCleanly) {
     Replay r = sample();
-    r.settings.playerName[1] = "J\x94rg";
+    r.start.settings.playerName[1] = "J\x94rg";
     for (uint32_t pass = 1; pass < 200; pass += 7) addReplayKey(r.keys, pass, uint8_t("adwys4682\x1b"[pass % 10]));
     addReplayKey(r.keys, 300, 0);
     addReplayKey(r.keys, 301, 'H');

@@ -216,9 +216,9 @@ TEST(ReplayFiles, AFolderThatCannotBeMade) {
 
 TEST(ReplayFiles, FailuresAreToldOnceAtTheEnd) {
     Replay replay{};
-    replay.settings.turnStep = 30;
-    replay.settings.computerSkill = 5;
-    replay.settings.reserveRate = 7;
+    replay.start.settings.turnStep = 30;
+    replay.start.settings.computerSkill = 5;
+    replay.start.settings.reserveRate = 7;
     replay.passes = 10;
     const std::string here = scratch();
 

@@ -13,7 +13,7 @@
 namespace {
 
 void requireRaceValues(const Replay& replay) {
-    const GameSettings& s = replay.settings;
+    const GameSettings& s = replay.start.settings;
     require(s.turnStep >= 1 && s.reserveRate >= 1 && s.computerSkill >= 1, "settings in the game's ranges");
     require(s.playerName[1].size() <= 255 && s.playerName[2].size() <= 255, "names of at most 255 characters");
     require(replay.passes >= 1 && replay.winner <= wormCount, "passes from 1, a winner from 0 to 4");
@@ -35,16 +35,16 @@ bool sameReplay(const Replay& a, const Replay& b) {
     for (size_t r = 0; r < a.keys.runs.size(); ++r)
         if (a.keys.runs[r].firstPass != b.keys.runs[r].firstPass || a.keys.runs[r].count != b.keys.runs[r].count)
             return false;
-    const GameSettings& s = a.settings;
-    const GameSettings& t = b.settings;
+    const GameSettings& s = a.start.settings;
+    const GameSettings& t = b.start.settings;
     for (int i = 1; i <= wormCount; ++i)
-        if (s.wormColour[i] != t.wormColour[i] || a.lastBoostMark[i] != b.lastBoostMark[i] ||
-            a.lastBrakeMark[i] != b.lastBrakeMark[i])
+        if (s.wormColour[i] != t.wormColour[i] || a.start.lastBoostMark[i] != b.start.lastBoostMark[i] ||
+            a.start.lastBrakeMark[i] != b.start.lastBrakeMark[i])
             return false;
     return s.turnStep == t.turnStep && s.baseSpeed == t.baseSpeed && s.reserveRate == t.reserveRate &&
            s.computerSkill == t.computerSkill && s.shieldBudget == t.shieldBudget &&
-           s.playerName[1] == t.playerName[1] && s.playerName[2] == t.playerName[2] && a.seed == b.seed &&
-           a.passes == b.passes && a.endedBy == b.endedBy && a.builtinFont == b.builtinFont && a.winner == b.winner &&
+           s.playerName[1] == t.playerName[1] && s.playerName[2] == t.playerName[2] && a.start.seed == b.start.seed &&
+           a.passes == b.passes && a.endedBy == b.endedBy && a.start.builtinFont == b.start.builtinFont && a.winner == b.winner &&
            a.pictureKnown == b.pictureKnown && (!a.pictureKnown || a.picture == b.picture);
 }
 
