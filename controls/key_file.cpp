@@ -1,5 +1,9 @@
 #include "controls/key_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SDL_keyboard.h>
 
 #include <cerrno>
@@ -136,10 +140,22 @@ std::string loadKeyFile(const std::string& chosen) {
     keyBindings = {};
     const std::string path = keyFilePath(chosen);
     if (path.empty()) return "";
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // Opened without waiting for a writer, so that a FIFO in its place
+    // cannot hold the game at its start; only a regular file is read.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
         if (errno == ENOENT && chosen.empty()) return "";
         return path + "\n" + std::strerror(errno) + "; the default keys are used";
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return path + "\nnot a regular file; the default keys are used";
+    }
+    FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        close(descriptor);
+        return path + "\ncannot be read; the default keys are used";
     }
     std::string text(longestFile + 1, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file));

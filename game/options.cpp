@@ -73,6 +73,14 @@ int matchTarget(const char* text) {
     return value;
 }
 
+// The host's join code: exactly six digits, as its menu shows it.
+std::string joinCode(const char* text) {
+    const std::string code = text;
+    const bool sixDigits = code.size() == 6 && code.find_first_not_of("0123456789") == std::string::npos;
+    if (!sixDigits) wrongArgument("--code takes the six digits the host's menu shows, not", shownInMessage(text).c_str());
+    return code;
+}
+
 }  // namespace
 
 void readGameOptions(int argc, char** argv) {
@@ -115,7 +123,7 @@ void readGameOptions(int argc, char** argv) {
             if (where.empty()) wrongArgument("--join needs a host:", option);
             gameOptions.join = where;
         } else if (is("--code")) {
-            gameOptions.code = value();
+            gameOptions.code = joinCode(value());
         } else if (is("--mute")) {
             gameOptions.mute = true;
         } else if (is("--first-to")) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "game/options.h"
 
 namespace {
@@ -173,8 +175,20 @@ TEST_F(KeyFileLoadTest, ABadFileIsNamedAndTheDefaultKeysAreUsed) {
 TEST_F(KeyFileLoadTest, AFileNamedOnTheCommandLineMustBeThere) {
     gameOptions.keysFile = (folder_ / "none.conf").string();
     EXPECT_EQ(loadKeyFile(gameOptions.keysFile), gameOptions.keysFile + "\nNo such file or directory; the default keys are used");
-    gameOptions.keysFile = folder_.string();
-    EXPECT_EQ(loadKeyFile(gameOptions.keysFile), gameOptions.keysFile + "\ncannot be read; the default keys are used");
+}
+
+// A key file that is not a regular file is refused at once: a FIFO with no
+// writer would otherwise hold the game at its start.
+TEST_F(KeyFileLoadTest, OnlyARegularFileIsRead) {
+    const std::string fifo = (folder_ / "keys.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {folder_.string(), fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(loadKeyFile(path), path + "\nnot a regular file; the default keys are used");
+        EXPECT_TRUE(keyBindings.keys.empty());
+    }
+    // The default place holding a folder is named too, not taken for a missing file.
+    std::filesystem::create_directories(folder_ / "quirlzug/keys.conf");
+    EXPECT_EQ(loadKeyFile(""), (folder_ / "quirlzug/keys.conf").string() + "\nnot a regular file; the default keys are used");
 }
 
 TEST_F(KeyFileLoadTest, AHugeFileIsRefused) {

@@ -20,12 +20,16 @@ out=$("$game" --version </dev/null 2>&1); status=$?
 grep -Eq '^quirlzug [0-9]+\.[0-9]+' <<<"$out" || fail "--version printed: $out"
 
 for args in "--bogus" "--replays" "--no-replays --replays x" "--first-to" "--first-to 0" "--first-to 1000" \
-    "--first-to x" "--first-to -3" "--first-to 00000000000000000003x" "--keys-file"; do
+    "--first-to x" "--first-to -3" "--first-to 00000000000000000003x" "--keys-file" \
+    "--join h --code 12345" "--join h --code 1234567" "--join h --code 12a456" "--join h --code -12345"; do
     # shellcheck disable=SC2086
     err=$("$game" $args </dev/null 2>&1 >/dev/null); status=$?
     [ "$status" -eq 2 ] || fail "'$args' ended with $status"
     grep -q '^quirlzug: ' <<<"$err" || fail "'$args' gave no message: $err"
 done
+
+err=$("$game" --join h --code 12345x </dev/null 2>&1 >/dev/null)
+grep -qx -- "quirlzug: --code takes the six digits the host's menu shows, not 12345x" <<<"$err" || fail "a short code: $err"
 
 # An empty value is a wrong value, not "not given".
 for option in --replay --replays --screenshots; do
