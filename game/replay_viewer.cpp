@@ -70,8 +70,10 @@ void viewerCloseWindow() {
 // pause, the title saying why the race stopped, then the viewer ends.
 [[noreturn]] void stopCutShort() {
     checkEnd();
-    showInTitle(viewer.replay.endedBy == RaceEnd::display ? "Rennen abgebrochen: Anzeige verloren"
-                                                          : "Rennen abgebrochen: Spiel beendet");
+    const RaceEnd end = viewer.replay.endedBy;
+    showInTitle(end == RaceEnd::display      ? "Rennen abgebrochen: Anzeige verloren"
+                : end == RaceEnd::connection ? "Rennen abgebrochen: Verbindung verloren"
+                                             : "Rennen abgebrochen: Spiel beendet");
     viewer.game.pause(20000);
     leave(0);
 }

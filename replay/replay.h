@@ -25,8 +25,9 @@ struct ReplayKeys {
 
 // How a race ended: by crashes, by Escape (or by closing the window), or cut
 // short during its passes when the game itself was ended (a signal, Ctrl+C,
-// the terminal closed; the display lost), saved as it stood.
-enum class RaceEnd : uint8_t { crashes, escape, signal, display };
+// the terminal closed; the display lost) or a network race lost the other
+// machine, saved as it stood.
+enum class RaceEnd : uint8_t { crashes, escape, signal, display, connection };
 
 // The end line's word for it; the simulator's race-N.json says it the same way.
 inline const char* raceEndName(RaceEnd end) {
@@ -35,12 +36,15 @@ inline const char* raceEndName(RaceEnd end) {
         case RaceEnd::escape: return "escape";
         case RaceEnd::signal: return "signal";
         case RaceEnd::display: return "display";
+        case RaceEnd::connection: return "connection";
     }
     return "crashes";
 }
 
 // A race cut short has no winner and no end of its own: it stops after its last pass.
-inline bool raceCutShort(RaceEnd end) { return end == RaceEnd::signal || end == RaceEnd::display; }
+inline bool raceCutShort(RaceEnd end) {
+    return end == RaceEnd::signal || end == RaceEnd::display || end == RaceEnd::connection;
+}
 
 struct Replay {
     RaceStart start;                        // what the race began with

@@ -368,9 +368,10 @@ struct Reader {
         uint64_t winner = 0;
         if (!parseNumber(parts[1].substr(7), 1, maxPass, passes)) return fail("passes must be a whole number from 1");
         const std::string_view by = parts[2].substr(3);
-        constexpr RaceEnd ends[] = {RaceEnd::crashes, RaceEnd::escape, RaceEnd::signal, RaceEnd::display};
+        constexpr RaceEnd ends[] = {RaceEnd::crashes, RaceEnd::escape, RaceEnd::signal, RaceEnd::display,
+                                    RaceEnd::connection};
         const auto end = std::find_if(std::begin(ends), std::end(ends), [&](RaceEnd e) { return by == raceEndName(e); });
-        if (end == std::end(ends)) return fail("by must be crashes, escape, signal or display");
+        if (end == std::end(ends)) return fail("by must be crashes, escape, signal, display or connection");
         if (!parseNumber(parts[3].substr(7), 0, wormCount, winner)) return fail("winner must be 0 to 4");
         replay.passes = uint32_t(passes);
         replay.endedBy = *end;

@@ -78,6 +78,14 @@ void writeOutputs(const char* endedBy) {
 
 // The race stops before `pass`, beyond the replay's last: a race cut short
 // (the only one that may) is written as it stood, and says so.
+const char* cutShortWhy(RaceEnd end) {
+    switch (end) {
+        case RaceEnd::display: return "the game lost its display";
+        case RaceEnd::connection: return "the network race lost the other machine";
+        default: return "the game was ended by a signal";
+    }
+}
+
 [[noreturn]] void stopCutShort(uint32_t pass) {
     std::string why;
     if (!replayEndedAsRecorded(why)) badReplay(why);
@@ -85,7 +93,7 @@ void writeOutputs(const char* endedBy) {
     writeOutputs(raceEndName(run.replay.endedBy));
     std::fprintf(stderr, "quirlzug-sim: %s: the race was cut short after pass %u: %s\n", run.options.replayFile.c_str(),
                  raceProgress.passes,
-                 run.replay.endedBy == RaceEnd::display ? "the game lost its display" : "the game was ended by a signal");
+                 cutShortWhy(run.replay.endedBy));
     std::fflush(stdout);
     std::exit(0);
 }

@@ -210,6 +210,7 @@ TEST(ReplayFormat, EveryEndComesBack) {
         {RaceEnd::escape, 0, "end passes=5000 by=escape winner=0\n"},
         {RaceEnd::signal, 0, "end passes=5000 by=signal winner=0\n"},
         {RaceEnd::display, 0, "end passes=5000 by=display winner=0\n"},
+        {RaceEnd::connection, 0, "end passes=5000 by=connection winner=0\n"},
     };
     for (const EndCase& c : cases) {
         Replay r = sample();
@@ -317,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadReplay, testing::Values(
     BadCase{"NotInCodePage", edited(14, "@200 \xE2\x82\xAC"), 14, "code page 437"},
     BadCase{"PassOverflow", edited(14, "@4294967295 ab"), 14, "run past pass 4294967295"},
     BadCase{"KeyAfterTheEnd", edited(15, "end passes=150 by=crashes winner=3"), 15, "has a key for pass 200"},
-    BadCase{"EndedHow", edited(15, "end passes=5000 by=timeout winner=3"), 15, "crashes, escape, signal or display"},
+    BadCase{"EndedHow", edited(15, "end passes=5000 by=timeout winner=3"), 15, "crashes, escape, signal, display or connection"},
     BadCase{"SignalWithWinner", edited(15, "end passes=5000 by=signal winner=3"), 15, "a race cut short has no winner"},
     BadCase{"DisplayWithWinner", edited(15, "end passes=5000 by=display winner=1"), 15, "a race cut short has no winner"},
     BadCase{"CutShortBeforeItsKeys", edited(15, "end passes=199 by=signal winner=0"), 15, "has a key for pass 200"},

@@ -188,10 +188,12 @@ TEST(ReplaySim, ARaceCutShortStopsAfterItsLastPass) {
     ASSERT_EQ(stopped.status, 5) << stopped.stderrText;
     const std::string replay = recorded.file("race-1.qzr");
     const std::string picture = " picture=" + pictureOf(stopped.file("race-1.pix"));
-    for (const char* by : {"signal", "display"}) {
+    for (const char* by : {"signal", "display", "connection"}) {
         const ReplayRun run = runReplay(cutShortAt(replay, "600", by, picture), "--gif OUT/race.gif");
         ASSERT_EQ(run.status, 0) << run.stderrText;
-        const std::string how = std::string(by) == "signal" ? "the game was ended by a signal" : "the game lost its display";
+        const std::string how = std::string(by) == "signal"    ? "the game was ended by a signal"
+                                : std::string(by) == "display" ? "the game lost its display"
+                                                               : "the network race lost the other machine";
         EXPECT_TRUE(std::regex_match(run.stderrText, std::regex("quirlzug-sim: \\S+race\\.qzr: the race was cut short after pass 600: " + how + "\n")))
             << run.stderrText;
         EXPECT_TRUE(run.file("race-1.pix") == stopped.file("race-1.pix")) << by;
