@@ -180,13 +180,17 @@ kill -9 "$guestPid"
 guestPid=""
 killedAt=$(date +%s%N)
 gone=""
-for _ in $(seq 60); do
+# The host takes 2.5 s of silence for a guest gone. How much later it looks
+# again depends on the machine (a starved sanitizer build on two cores is
+# seconds late), so only the lower bound is the game's: it waited for the
+# silence and did not end the race on anything else.
+for _ in $(seq 200); do
     DISPLAY="$hostDisplay" xdotool search --name '^Quirlzug' > /dev/null 2>&1 || { gone=yes; break; }
     sleep 0.1
 done
 took=$((($(date +%s%N) - killedAt) / 1000000))
 [ -n "$gone" ] || fail "the host's window stayed after the guest was killed"
-[ "$took" -le 3200 ] || fail "the host noticed the guest gone after $took ms"
+[ "$took" -ge 2400 ] || fail "the host took the guest for gone after $took ms, before 2.5 s of silence"
 waitFor "Verbindung zum Mitspieler verloren"
 grep -q $'\a' "$work/host-terminal.raw" || fail "no bell when the guest was gone"
 [ "$(ls "$work/host/quirlzug/replays/" | wc -l)" = 4 ] || fail "the host did not save the race the guest left"

@@ -208,8 +208,15 @@ windowGone() {
 # (showsArena, which leaves the screenshot in $work/picture.png); false if
 # it never does.
 waitForPicture() {
+    local id=${1:-$window} found
     for _ in $(seq 60); do
-        showsArena "${1:-$window}" && return 0
+        showsArena "$id" && return 0
+        # SDL may have replaced the window it opened first while it set up
+        # its renderer: without a window named, look for the game's again.
+        if [ -z "${1:-}" ] && ! xdotool getwindowname "$id" > /dev/null 2>&1; then
+            found=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
+            [ -n "$found" ] && id=$found && window=$found
+        fi
         sleep 0.25
     done
     return 1
