@@ -1,7 +1,9 @@
-#include "game/net_link.h"
+// The ENet link: one ENet host, its peers numbered by their slot.
+#include "net/enet_transport.h"
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "net/net_messages.h"
@@ -188,3 +190,27 @@ void netLinkClose() {
     enet_host_destroy(udp.host);
     udp.host = nullptr;
 }
+
+namespace {
+
+double steadyMillis() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+const NetTransport enetTransport{
+    .listen = netLinkListen,
+    .connect = netLinkConnect,
+    .fd = netLinkFd,
+    .receive = netLinkService,
+    .send = netLinkSend,
+    .flush = netLinkFlush,
+    .disconnect = netLinkDisconnect,
+    .peer = netLinkPeer,
+    .bytesSent = netLinkBytesSent,
+    .bytesReceived = netLinkBytesReceived,
+    .close = netLinkClose,
+    .now = steadyMillis,
+};

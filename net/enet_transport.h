@@ -1,36 +1,16 @@
-// The network connection of network play (ENet over UDP): a host listening
-// for guests, or a guest connected to a host. Two channels: keys go on an
-// unreliable, sequenced one (a lost datagram is made good by the next, which
-// repeats what is not confirmed), everything else on a reliable, ordered one.
+// The network link of network play over ENet (UDP): a host listening for
+// guests, or a guest connected to a host. Keys go on an unreliable,
+// sequenced channel (a lost datagram is made good by the next, which repeats
+// what is not confirmed), everything else on a reliable, ordered one.
 // Datagrams are checksummed, and none longer than netMessageLimit is taken.
-// Nothing here waits: the caller polls netLinkFd with its other inputs and
-// services the link at least every netLinkServiceMillis.
+// The game hands `enetTransport` to its session; the functions are the
+// record's entries, also called as they are by the link's own test.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The link must be serviced at least this often (ENet's pings and resends).
-constexpr int netLinkServiceMillis = 50;
-
-struct NetLinkEvent {
-    enum Kind : uint8_t {
-        connected,     // a peer has connected (host: a guest knocked; guest: the host answered)
-        received,      // a datagram came from a peer
-        disconnected,  // a peer is gone: it left, or it was not heard for too long
-    } kind;
-    int peer;            // which peer, a small number
-    uint32_t data;       // connected: the number the peer connected with
-    std::string bytes;   // received: the datagram
-    bool reliable;       // received: it came on the reliable channel
-};
-
-struct NetLinkPeer {
-    std::string address;   // its IP address
-    uint16_t port;         // and port
-    double roundTrip;      // the smoothed round trip in milliseconds
-    double deviation;      // its mean deviation in milliseconds
-};
+#include "net/transport.h"
 
 // Called by the host at start-up: listens on `port` of every address; false
 // with `error` set if it cannot.
@@ -56,3 +36,6 @@ uint32_t netLinkBytesSent();  // wraps at 2^32
 uint32_t netLinkBytesReceived();
 // Closes the link: every peer is told, as far as one last flush gets it out.
 void netLinkClose();
+
+// The ENet link as the session's transport; its clock is the game's (steady, in milliseconds).
+extern const NetTransport enetTransport;
