@@ -30,7 +30,7 @@
 #include "platform/clock.h"
 #include "window/display_lost.h"
 #include "game/input_wait.h"
-#include "game/net_play.h"
+#include "game/net_game.h"
 #include "game/options.h"
 #include "overlay/race_overlay.h"
 #include "game/race_pacer.h"
@@ -106,11 +106,11 @@ void keepRaceCutShort(RaceEnd end) {
 // Either way the other side of a network game is told at once.
 void keepRaceCutShortBySignal() {
     keepRaceCutShort(RaceEnd::signal);
-    netLeave();
+    netLeave(netSession);
 }
 void keepRaceCutShortByDisplay() {
     keepRaceCutShort(RaceEnd::display);
-    netLeave();
+    netLeave(netSession);
 }
 
 // Plays the sounds in `due`, as belonging to race pass `pass`.
@@ -133,30 +133,30 @@ void showOverlay(OverlayScene scene, double millisLeft = 0) { showRaceOverlay(sc
 // once. Watching, the watching ends.
 void onWindowClosedByUser() {
     if (game.watching) platform.exitProgram(0);
-    if (netRole() == NetRole::guest) {
+    if (netRole(netSession) == NetRole::guest) {
         game.leaveAfterRace = true;
         if (game.stage == RaceStage::none) return;
     }
     game.pauseCut = true;
     if (game.stage == RaceStage::paused) {
         game.stage = game.heldFrom;
-        if (netInLockstep()) netGoOn();
+        if (netInLockstep(netSession)) netGoOn(netSession);
     }
     // In the pause after the passes there is no pass left to read the Escape.
     if (game.stage == RaceStage::endPause) return;
-    if (!netInLockstep()) {
+    if (!netInLockstep(netSession)) {
         postEscapeFirst();
     } else if (game.stage == RaceStage::startPause) {
-        netEscapeInStartPause();
+        netEscapeInStartPause(netSession);
     } else {
         // For both sides: the Escape is read where the other side reads it too.
-        netTypeKey(plainKey(keyEscape));
+        netTypeKey(netSession, plainKey(keyEscape));
     }
 }
 
 // A key for the race: in lockstep it goes to both sides first.
 void queueKey(KeyStroke key) {
-    if (netInLockstep()) netTypeKey(key);
+    if (netInLockstep(netSession)) netTypeKey(netSession, key);
     else postKey(key);
 }
 
@@ -171,7 +171,7 @@ void switchPace() {
 }
 
 // The name of the player at this machine in a network race (who paused).
-std::string playerNameHere() { return gameSettings.playerName[netRole() == NetRole::guest ? 2 : 1]; }
+std::string playerNameHere() { return gameSettings.playerName[netRole(netSession) == NetRole::guest ? 2 : 1]; }
 
 // The race is held, by the user here or on the other side (`by` is shown then).
 void hold(const std::string& by) {
@@ -179,7 +179,7 @@ void hold(const std::string& by) {
     game.heldFrom = game.stage;
     game.stage = RaceStage::paused;
     game.keysBeforeHold = queuedKeyCount();
-    raceOverlayNote(netRole() != NetRole::none && !by.empty() ? "angehalten von " + by : "");
+    raceOverlayNote(netRole(netSession) != NetRole::none && !by.empty() ? "angehalten von " + by : "");
 }
 
 void onWindowKey(const WindowKey& key) {
@@ -189,7 +189,7 @@ void onWindowKey(const WindowKey& key) {
         case WindowKeyEffect::queue: queueKey(key.code); break;
         case WindowKeyEffect::endRace:
             game.pauseCut = true;
-            if (netInLockstep()) netEscapeInStartPause();
+            if (netInLockstep(netSession)) netEscapeInStartPause(netSession);
             else postEscapeFirst();
             break;
         case WindowKeyEffect::endPause: game.pauseCut = true; break;
@@ -208,15 +208,15 @@ void onWindowKey(const WindowKey& key) {
             break;
         case WindowKeyEffect::pause:
             hold(playerNameHere());
-            netHold();
+            netHold(netSession);
             break;
         case WindowKeyEffect::resume:
             game.stage = game.heldFrom;
-            netGoOn();
+            netGoOn(netSession);
             break;
         case WindowKeyEffect::escape:
             game.stage = game.heldFrom;
-            netGoOn();
+            netGoOn(netSession);
             queueKey(plainKey(keyEscape));
             break;
         case WindowKeyEffect::drop: break;
@@ -230,53 +230,45 @@ void onWindowKey(const WindowKey& key) {
 // A key typed in the terminal during a race in lockstep: as in the window,
 // it goes to both sides; while the race is held only an Escape counts.
 void onTerminalKey(KeyStroke key) {
-    if (!netInLockstep()) {
+    if (!netInLockstep(netSession)) {
         postKey(key);
     } else if (game.stage != RaceStage::paused) {
-        netTypeKey(key);
+        netTypeKey(netSession, key);
     } else if (key == plainKey(keyEscape)) {
         game.stage = game.heldFrom;
-        netGoOn();
-        netTypeKey(key);
+        netGoOn(netSession);
+        netTypeKey(netSession, key);
     }
 }
 
 // What the other side asked for.
-void followOtherSide(NetRequest request) {
+void followOtherSide(NetEventKind request) {
     switch (request) {
-        case NetRequest::none: break;
-        case NetRequest::hold:
-            if (game.stage == RaceStage::racing) hold(netOtherName());
+        case NetEventKind::hold:
+            if (game.stage == RaceStage::racing) hold(otherPlayerName());
             break;
-        case NetRequest::goOn:
+        case NetEventKind::goOn:
             if (game.stage == RaceStage::paused) game.stage = game.heldFrom;
             break;
-        case NetRequest::cutStart:
+        case NetEventKind::cutStart:
             if (game.stage == RaceStage::startPause) game.pauseCut = true;
             break;
-        case NetRequest::endRace:
+        case NetEventKind::endRace:
             // The race ends here at once; the rest of it is this side's alone.
             if (game.stage == RaceStage::paused) game.stage = game.heldFrom;
             if (game.stage == RaceStage::none) break;
             game.pauseCut = true;
             if (game.stage != RaceStage::endPause) postEscapeFirst();
             break;
-        case NetRequest::nextRace:
+        case NetEventKind::nextRace:
             if (game.stage == RaceStage::endPause) game.pauseCut = true;
             break;
+        default: break;
     }
 }
 
 // After every wait: the network's news.
-void serveNetwork() {
-    if (netRole() == NetRole::none) return;
-    if (netServe()) {
-        renewBackendNote();
-        terminalShowText();
-    }
-    if (netTakeBell()) terminalBell();
-    for (NetRequest r = netTakeRequest(); r != NetRequest::none; r = netTakeRequest()) followOtherSide(r);
-}
+void serveNetwork() { serveNetworkGame(followOtherSide); }
 
 void wait(int millis, bool window = true) {
     waitForInput(millis, window);
@@ -294,7 +286,7 @@ void waitWhileHeld() {
     while (game.stage == RaceStage::paused) {
         if (windowIsOpen()) windowPresent();
         wait(-1);
-        if (netInLockstep()) netFrameEnds(false);
+        if (netInLockstep(netSession)) netFrameEnds(netSession, false);
         if (dropKeysAfter(game.keysBeforeHold)) {
             game.stage = game.heldFrom;
             postKey(plainKey(keyEscape));
@@ -349,7 +341,7 @@ void gameWaitForKey() {
         if (windowIsOpen()) {
             game.waitEnd = nowMillis() + windowFrameMillis();
             waitForPauseEnd(true);
-        } else if (netRole() != NetRole::none) {
+        } else if (netRole(netSession) != NetRole::none) {
             wait(-1);
         } else {
             terminalReadKeys(-1);
@@ -361,16 +353,16 @@ void gamePause(uint16_t millis) {
     double length = millis;
     if (game.stage == RaceStage::racing) {
         game.stage = RaceStage::endPause;
-        netRaceEnds(raceProgress.passes, surfaceHash());
+        endNetworkRace(raceProgress.passes, surfaceHash());
         saveEndedRace();
         if (!game.watching) countRaceResult(raceScores, raceResult.winner);
         std::vector<Sound> due;
         passSounds(game.sounds, worms, due);
         winnerSound(raceResult.winner, !game.watching && raceScores.matchWinner == raceResult.winner, due);
         play(due, raceProgress.passes);
-    } else if (netRole() == NetRole::guest && netInLockstep()) {
+    } else if (netRole(netSession) == NetRole::guest && netInLockstep(netSession)) {
         // The host's start pause, which began before its start came.
-        length = std::max(netStartPauseLeft(), 0.0);
+        length = std::max(netStartPauseLeft(netSession), 0.0);
     }
     game.pauseCut = false;
     game.waitEnd = nowMillis() + length / game.pace;
@@ -382,8 +374,8 @@ void gamePause(uint16_t millis) {
 uint64_t gameRandomSeed() {
     using namespace std::chrono;
     const auto clockSeed = uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
-    const uint64_t seed = netRaceSeed(clockSeed);
-    raceOverlayYou(netInLockstep() ? (netRole() == NetRole::guest ? 2 : 1) : 0);
+    const uint64_t seed = networkRaceSeed(clockSeed);
+    raceOverlayYou(netInLockstep(netSession) ? (netRole(netSession) == NetRole::guest ? 2 : 1) : 0);
     startRaceRecording(seed);
     return seed;
 }
@@ -400,7 +392,7 @@ bool gameOpenWindow() {
 }
 
 void gameCloseWindow() {
-    netRaceEnds(raceProgress.passes, surfaceHash());
+    endNetworkRace(raceProgress.passes, surfaceHash());
     game.stage = RaceStage::none;
     // What the terminal already holds was typed during the race: take it in,
     // so the race drops it with the rest of its keys. At once: a key typed
@@ -412,7 +404,7 @@ void gameCloseWindow() {
     saveEndedRace();  // a race ended by Escape; one ended by crashes was saved before its end pause
     showOverlay(OverlayScene::none);
     // The guest's window stays between races: it shows the wait for the next.
-    if (netRole() != NetRole::guest) windowClose();
+    if (netRole(netSession) != NetRole::guest) windowClose();
     dumpSurfaceForTests();
 }
 
@@ -420,30 +412,32 @@ void gameCloseWindow() {
 // meanwhile the window is served and this side's keys go out again. A stall
 // is not made up afterwards: the pace goes on from then.
 void waitForPassKeys(uint32_t pass) {
-    if (!netPassReady(pass)) {
+    if (!netPassReady(netSession, pass)) {
         const double since = nowMillis();
         bool noticeShown = false;
-        while (netInLockstep() && !netPassReady(pass)) {
+        while (netInLockstep(netSession) && !netPassReady(netSession, pass)) {
             pumpWindow();
             terminalReadKeys(0);
             if (game.stage == RaceStage::paused) waitWhileHeld();
             if (!noticeShown && nowMillis() - since >= stallNoticeMillis) {
-                raceOverlayNote("Warte auf " + netOtherName() + " ...");
+                raceOverlayNote("Warte auf " + otherPlayerName() + " ...");
                 showOverlay(OverlayScene::notice);
                 noticeShown = true;
             }
             if (windowIsOpen()) windowPresent();
-            netFrameEnds(true);
+            netFrameEnds(netSession, true);
             wait(stallResendMillis);
         }
         if (noticeShown) {
             raceOverlayNote("");
             showOverlay(OverlayScene::none);
         }
-        netStalled(nowMillis() - since);
+        netStalled(netSession, nowMillis() - since);
         resumeRacePacing(game.pacer, nowMillis());
     }
-    netPassKeys(pass);
+    std::vector<KeyStroke> keys;
+    netPassKeys(netSession, pass, keys);
+    for (const KeyStroke& key : keys) postKey(key);
 }
 
 // The race runs at its pace: once the passes of a frame are done, the frame
@@ -465,7 +459,7 @@ void gameBeginRacePass(uint32_t pass) {
         showOverlay(OverlayScene::none);
         startRacePacing(game.pacer, nowMillis(), windowIsOpen() ? windowFrameMillis() : 1000.0 / 60.0, game.pace);
     }
-    if (netInLockstep()) waitForPassKeys(pass);
+    if (netInLockstep(netSession)) waitForPassKeys(pass);
     double wakeAt = 0;
     if (!racePassEndsFrame(game.pacer, pass, nowMillis(), wakeAt)) return;
     pumpWindow();
@@ -475,9 +469,9 @@ void gameBeginRacePass(uint32_t pass) {
         wakeAt = nowMillis();
         resumeRacePacing(game.pacer, wakeAt);
     }
-    if (netInLockstep()) netFrameEnds(false);
+    if (netInLockstep(netSession)) netFrameEnds(netSession, false);
     if (windowIsOpen()) windowPresent();
-    if (netRole() == NetRole::none) {
+    if (netRole(netSession) == NetRole::none) {
         while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
     } else {
         serveNetwork();
@@ -506,13 +500,13 @@ std::string gameMenuNote() {
         if (cp < 0) ++at;
         note += code == '\n' || code >= 32 ? char(code) : '?';
     }
-    const std::string network = netMenuNote();
+    const std::string network = networkMenuNote();
     if (!note.empty() && !network.empty()) note += '\n';
     return note + network;
 }
 
 [[noreturn]] void gameExit(int status) {
-    netLeave();
+    netLeave(netSession);
     if (windowIsOpen()) windowClose();
     if (game.windowFailed) tellWhyNoWindow();
     terminalShowText();
@@ -568,7 +562,7 @@ void showInTitle(const std::string& status) {
 namespace {
 
 [[noreturn]] void leaveAsGuest(int status) {
-    netLeave();
+    netLeave(netSession);
     platform.exitProgram(status);
     std::exit(status);
 }
@@ -579,20 +573,20 @@ void waitForHostsRace() {
     constexpr double goneMillis = 5000;  // the window tells of a host that is gone for this long
     double goneSince = -1;
     for (;;) {
-        raceOverlayNote(netGuestNotice());
+        raceOverlayNote(networkGuestNotice());
         showOverlay(OverlayScene::notice);
-        showInTitle(netGuestNotice());
+        showInTitle(networkGuestNotice());
         pumpWindow();
         if (game.leaveAfterRace || !windowIsOpen()) leaveAsGuest(0);
         while (keyQueued())
             if (takeKey() == keyEscape) leaveAsGuest(0);
-        if (!netJoined()) {
+        if (!netJoined(netSession)) {
             if (goneSince < 0) goneSince = nowMillis();
             if (nowMillis() - goneSince >= goneMillis) {
-                std::fprintf(stderr, "quirlzug: %s\n", netGuestNotice().c_str());
+                std::fprintf(stderr, "quirlzug: %s\n", networkGuestNotice().c_str());
                 leaveAsGuest(1);
             }
-        } else if (netPendingStart() != nullptr) {
+        } else if (netPendingStart(netSession) != nullptr) {
             break;
         }
         windowPresent();
@@ -607,14 +601,14 @@ void waitForHostsRace() {
 
 void playAsGuest() {
     raceOverlayYou(2);
-    showInTitle(netGuestNotice());
+    showInTitle(networkGuestNotice());
     if (!windowOpen()) {
         std::fputs("quirlzug: the race window cannot be opened (is there a display?)\n", stderr);
         leaveAsGuest(1);
     }
     for (;;) {
         waitForHostsRace();
-        const NetStart& start = *netPendingStart();
+        const NetStart& start = *netPendingStart(netSession);
         gameSettings = start.settings;
         for (WormIndex i = 1; i <= wormCount; ++i) {
             worms[i].lastBoostMark = start.lastBoostMark[i];

@@ -3,7 +3,7 @@
 
 #include "game/game_backend.h"
 #include "controls/key_file.h"
-#include "game/net_play.h"
+#include "game/net_game.h"
 #include "game/options.h"
 #include "game/replay_viewer.h"
 #include "overlay/race_overlay.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         watchReplay(gameOptions.replayFile);
     }
     if (!gameOptions.join.empty()) {
-        netGuestJoin(gameOptions.join, gameOptions.port, gameOptions.code);
+        joinNetworkGame(gameOptions.join, gameOptions.port, gameOptions.code);
         useGameBackend();
         playAsGuest();
     }
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     }
     if (gameOptions.host) {
         std::string error;
-        if (!netHostStart(gameOptions.port, error)) {
+        if (!hostNetworkGame(gameOptions.port, error)) {
             std::fprintf(stderr, "quirlzug: %s\n", error.c_str());
             return 1;
         }

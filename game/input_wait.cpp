@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/net_play.h"
+#include "game/net_game.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
 
@@ -17,7 +17,7 @@ int sooner(int millis, int limit) { return millis < 0 ? limit : std::min(millis,
 }  // namespace
 
 void waitForInput(int millis, bool window) {
-    pollfd fds[3] = {{terminalInputFd(), POLLIN, 0}, {-1, POLLIN, 0}, {netFd(), POLLIN, 0}};
+    pollfd fds[3] = {{terminalInputFd(), POLLIN, 0}, {-1, POLLIN, 0}, {netFd(netSession), POLLIN, 0}};
     if (window && windowIsOpen()) {
         if (windowEventsWaiting()) return;
         fds[1].fd = windowEventFd();
@@ -25,7 +25,7 @@ void waitForInput(int millis, bool window) {
         if (change >= 0) millis = sooner(millis, change);
         if (fds[1].fd < 0) millis = sooner(millis, int(std::ceil(windowFrameMillis())));
     }
-    if (netServeWithinMillis() >= 0) millis = sooner(millis, netServeWithinMillis());
+    if (netServeWithinMillis(netSession) >= 0) millis = sooner(millis, netServeWithinMillis(netSession));
     const int ready = terminalPoll(fds, 3, millis);  // a descriptor of -1 is left out
     // A signal (a resized or resumed terminal) also lets the terminal catch up.
     if (ready != 0 && (ready < 0 || fds[0].revents != 0)) terminalReadKeys(0);

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "game/net_link.h"
+#include "net/enet_transport.h"
 
 namespace {
 

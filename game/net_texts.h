@@ -1,0 +1,25 @@
+// Network play's words: everything the host's menu, the guest's window and
+// the guest's terminal say of the session, in one place. The session reports
+// what happened (net/session.h); these word it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "net/session.h"
+
+// The host's line under the menu: who joined, with the round trip and the
+// input delay once known (`shownRoundTrip` < 0: not yet), or where to join
+// and the code, after what happened last. Code page 437.
+std::string netHostNoteText(const NetSession& session, const std::string& address, double shownRoundTrip,
+                            double delayMillis);
+// The guest's window between races and after a race ended by the session:
+// what happened last (German, code page 437); "" for nothing.
+std::string netGuestNoticeText(const NetSession& session);
+// The guest's terminal, as its knocking ends otherwise than joined: the whole
+// line, "quirlzug: " and the newline included.
+std::string netJoinFailedText(const NetEvent& event, const std::string& host, uint16_t port, NetFont here);
+// The guest's terminal before it knocks.
+extern const char* const netCodeMalformedText;  // the code given is not six to nine digits
+extern const char* const netCodeNeedsTerminalText;  // no --code and no terminal to ask on
+extern const char* const netCodePromptText;     // the question for the code

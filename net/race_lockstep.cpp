@@ -1,0 +1,193 @@
+// Driving a race in lockstep with the other side: the host's start, the keys
+// typed here stamped and sent, the other side's taken in, each pass's keys
+// handed to the game once both sides' are here, the holds, the surface's
+// fingerprints compared, and the race's end compared on both sides.
+#include "net/session.h"
+#include "net/session_steps.h"
+#include "race/player_keys.h"
+#include "state/settings.h"
+
+namespace {
+
+// A player's five keys by action, in the order left, right, faster, slower, shield.
+uint8_t keyOf(const PlayerKeys& keys, int action) {
+    const uint8_t byAction[5] = {keys.left, keys.right, keys.faster, keys.slower, keys.shield};
+    return byAction[action];
+}
+int actionOf(const PlayerKeys& keys, uint8_t code) {
+    for (int action = 0; action < 5; ++action)
+        if (keyOf(keys, action) == code) return action;
+    return -1;
+}
+
+void compareEnds(NetSession& s) {
+    if (!s.ended || !s.otherEnded || s.ownEnd.race != s.otherEnd.race) return;
+    s.ended = false;
+    if (s.ownEnd.passes == s.otherEnd.passes && s.ownEnd.hash == s.otherEnd.hash) return;
+    netReport(s, {NetEventKind::endsDiffer, 0, {}, {}}, true);
+}
+
+void outOfStep(NetSession& s) {
+    if (!s.outOfStepSent) {
+        netSend(s, encodeSignal(NetType::outOfStep, s.lockstep.race), true);
+        s.outOfStepSent = true;
+    }
+    netReport(s, {NetEventKind::outOfStep, s.lockstep.outOfStepPass, {}, {}}, true);
+    netEndLockstep(s);
+}
+
+}  // namespace
+
+void netEndLockstep(NetSession& s) {
+    if (!s.inLockstep) return;
+    s.inLockstep = false;
+    netReport(s, {NetEventKind::endRace, 0, {}, {}}, false);
+}
+
+bool netKeysCame(NetSession& s, const NetKeys& keys) {
+    if (!s.inLockstep && !s.ended) return true;
+    std::string why;
+    if (!lockstepReceive(s.lockstep, keys, why)) return false;
+    if (s.lockstep.outOfStep && s.inLockstep) outOfStep(s);
+    if (s.lockstep.queuedUpTo == 0 && !s.startCut && !s.lockstep.remoteWaiting.empty() &&
+        s.lockstep.remoteWaiting.front().escapeFirst) {
+        s.startCut = true;
+        netReport(s, {NetEventKind::cutStart, 0, {}, {}}, false);
+    }
+    return true;
+}
+
+void netHoldCame(NetSession& s, NetType type, uint32_t race) {
+    if (s.inLockstep && race == s.lockstep.race)
+        netReport(s, {type == NetType::pause ? NetEventKind::hold : NetEventKind::goOn, 0, {}, {}}, false);
+}
+
+void netRaceEndCame(NetSession& s, const NetRaceEnd& end) {
+    s.otherEnded = true;
+    s.otherEnd = end;
+    compareEnds(s);
+}
+
+void netOutOfStepCame(NetSession& s, uint32_t race) {
+    if (!s.inLockstep || race != s.lockstep.race) return;
+    s.lockstep.outOfStep = true;
+    s.outOfStepSent = true;
+    outOfStep(s);
+}
+
+void netLinger(NetSession& s, double now) {
+    if (s.ended && !s.otherEnded && now - s.endedAt < netLingerMillis && now - s.lastSentAt >= netResendMillis)
+        netFrameEnds(s, false);
+}
+
+uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
+    const NetTransport& link = s.setup.link;
+    s.ended = false;
+    s.otherEnded = false;
+    s.outOfStepSent = false;
+    s.startCut = false;
+    s.raceBeganAt = link.now();
+    s.stalledMillis = 0;
+    s.sentBefore = link.bytesSent();
+    s.receivedBefore = link.bytesReceived();
+    if (s.role == NetRole::guest && s.startWaiting && s.host >= 0) {
+        s.startWaiting = false;
+        lockstepStart(s.lockstep, NetSide::guest, s.start.race, s.start.inputDelay);
+        s.inLockstep = true;
+        s.lastSentAt = 0;
+        return s.start.seed;
+    }
+    if (s.role != NetRole::host || s.guest < 0) return clockSeed;
+    NetStart start{};
+    start.race = ++s.races;
+    start.settings = gameSettings;
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        start.lastBoostMark[i] = worms[i].lastBoostMark;
+        start.lastBrakeMark[i] = worms[i].lastBrakeMark;
+    }
+    start.seed = clockSeed;
+    start.inputDelay = uint16_t(netInputDelay(s));
+    start.startPauseMillis = s.setup.startPauseMillis;
+    for (WormIndex i = 1; i <= wormCount; ++i) start.wins[i] = score.wins[i];
+    start.firstTo = score.firstTo;
+    netSend(s, encodeStart(start), true);
+    link.flush();
+    lockstepStart(s.lockstep, NetSide::host, start.race, start.inputDelay);
+    s.inLockstep = true;
+    s.lastSentAt = 0;
+    return clockSeed;
+}
+
+bool netInLockstep(const NetSession& s) { return s.inLockstep; }
+
+void netTypeKey(NetSession& s, KeyStroke key) {
+    if (!s.inLockstep) return;
+    if (s.role == NetRole::host) {
+        // The guest steers player 2.
+        if (!key.extended && actionOf(playerKeys[2], key.code) >= 0) return;
+    } else {
+        // The guest steers player 2 with either player's keys; nothing else of its reaches the race but Escape.
+        if (key.extended) return;
+        const int action = actionOf(playerKeys[1], key.code);
+        if (action >= 0) key.code = keyOf(playerKeys[2], action);
+        if (actionOf(playerKeys[2], key.code) < 0 && key.code != keyEscape) return;
+    }
+    lockstepType(s.lockstep, key);
+}
+
+void netEscapeInStartPause(NetSession& s) {
+    if (s.inLockstep) lockstepEscapeFirst(s.lockstep);
+}
+
+void netHold(NetSession& s) {
+    if (s.inLockstep) netSend(s, encodeSignal(NetType::pause, s.lockstep.race), true);
+}
+
+void netGoOn(NetSession& s) {
+    if (s.inLockstep) netSend(s, encodeSignal(NetType::resume, s.lockstep.race), true);
+}
+
+bool netPassReady(NetSession& s, uint32_t pass) {
+    if (!s.inLockstep) return true;
+    lockstepPassBegins(s.lockstep, pass);
+    return lockstepReady(s.lockstep, pass);
+}
+
+void netPassKeys(NetSession& s, uint32_t pass, std::vector<KeyStroke>& keys) {
+    keys.clear();
+    if (!s.inLockstep) return;
+    lockstepTake(s.lockstep, pass, keys);
+    if (pass > 1 && (pass - 1) % fingerprintPasses == 0) {
+        lockstepFingerprint(s.lockstep, pass - 1, s.setup.fingerprint());
+        if (s.lockstep.outOfStep) outOfStep(s);
+    }
+}
+
+void netFrameEnds(NetSession& s, bool stalled) {
+    if (!s.inLockstep && !s.ended) return;
+    netSend(s, encodeKeys(lockstepMessage(s.lockstep, stalled)), false);
+    s.lastSentAt = s.setup.link.now();
+}
+
+void netStalled(NetSession& s, double millis) { s.stalledMillis += millis; }
+
+bool netRaceEnds(NetSession& s, uint32_t passes, uint32_t picture, NetRaceFigures& figures) {
+    if (!s.inLockstep) return false;
+    const NetTransport& link = s.setup.link;
+    figures = {s.lockstep.race,
+               passes,
+               link.now() - s.raceBeganAt,
+               s.stalledMillis,
+               uint32_t(link.bytesSent() - s.sentBefore),
+               uint32_t(link.bytesReceived() - s.receivedBefore),
+               s.lockstep.delay};
+    s.inLockstep = false;
+    s.ended = true;
+    s.endedAt = link.now();
+    s.ownEnd = {s.lockstep.race, passes, picture};
+    netSend(s, encodeRaceEnd(s.ownEnd), true);
+    netFrameEnds(s, false);
+    link.flush();
+    compareEnds(s);
+    return true;
+}

@@ -1,0 +1,130 @@
+// The session's common ground: serving the link, the other side's silence
+// and its going, the messages of a joined session, leaving. Whatever the
+// other side sends is checked: a message that breaks the protocol ends the
+// connection, a side that is silent for 2.5 s is taken for gone.
+#include "net/session.h"
+
+#include "net/session_steps.h"
+
+int netOtherPeer(const NetSession& s) { return s.role == NetRole::host ? s.guest : s.host; }
+
+void netSend(NetSession& s, const std::string& bytes, bool reliable) {
+    s.setup.link.send(netOtherPeer(s), bytes, reliable);
+    s.lastSentAnyAt = s.setup.link.now();
+}
+
+void netSendTo(NetSession& s, int peer, const std::string& bytes) {
+    s.setup.link.send(peer, bytes, true);
+    s.setup.link.flush();
+}
+
+void netReport(NetSession& s, const NetEvent& event, bool standing) {
+    s.events.push_back(event);
+    if (standing) s.latest = event;
+}
+
+void netLose(NetSession& s, NetEventKind why) {
+    netEndLockstep(s);
+    s.ended = false;
+    if (s.role == NetRole::host) {
+        if (s.guest >= 0) s.setup.link.disconnect(s.guest);
+        s.guest = -1;
+        netReport(s, {why, 0, {}, {}}, true);
+    } else {
+        if (s.host >= 0) s.setup.link.disconnect(s.host);
+        s.host = -1;
+        netReport(s, {why, 0, {}, {}}, true);
+        netReport(s, {NetEventKind::endRace, 0, {}, {}}, false);
+    }
+}
+
+void netReceive(NetSession& s, const std::string& bytes) {
+    NetMessage m{};
+    std::string why;
+    if (!decodeMessage(bytes, m, why)) {
+        netLose(s, NetEventKind::otherBroke);
+        return;
+    }
+    const bool host = s.role == NetRole::host;
+    switch (m.type) {
+        case NetType::keys:
+            if (!netKeysCame(s, m.keys)) netLose(s, NetEventKind::otherBroke);
+            return;
+        case NetType::start:
+            if (host) break;
+            netStartCame(s, m.start);
+            return;
+        case NetType::pause:
+        case NetType::resume: netHoldCame(s, m.type, m.race); return;
+        case NetType::raceEnd: netRaceEndCame(s, m.raceEnd); return;
+        case NetType::outOfStep: netOutOfStepCame(s, m.race); return;
+        case NetType::leave: netLose(s, NetEventKind::otherLeft); return;
+        case NetType::alive: return;
+        case NetType::hello:
+        case NetType::welcome:
+        case NetType::refuse: break;
+    }
+    netLose(s, NetEventKind::otherBroke);
+}
+
+NetRole netRole(const NetSession& s) { return s.role; }
+
+bool netJoined(const NetSession& s) { return netOtherPeer(s) >= 0; }
+
+int netFd(const NetSession& s) { return s.role == NetRole::none && !s.joining ? -1 : s.setup.link.fd(); }
+
+int netServeWithinMillis(const NetSession& s) {
+    if (s.joining) return netLinkServiceMillis;
+    if (s.role == NetRole::none) return -1;
+    if (s.ended && !s.otherEnded) return int(netResendMillis);
+    return netLinkServiceMillis;
+}
+
+void netServe(NetSession& s) {
+    if (s.role == NetRole::none && !s.joining) return;
+    NetLinkEvent e{};
+    while (s.setup.link.receive(e)) {
+        if (s.role == NetRole::host) netHostLinkEvent(s, e);
+        else netGuestLinkEvent(s, e);
+    }
+    const double now = s.setup.link.now();
+    if (s.joining) {
+        netTendKnock(s, now);
+        s.setup.link.flush();
+        return;
+    }
+    if (s.role == NetRole::none) return;  // turned away while serving
+    if (s.role == NetRole::host) netTendDoor(s, now);
+    const int other = netOtherPeer(s);
+    if (other >= 0 && now - s.lastHeardAt > netSilenceMillis) netLose(s, NetEventKind::otherLost);
+    if (other >= 0 && now - s.lastSentAnyAt >= netAliveMillis) netSend(s, encodeSignal(NetType::alive, 0), false);
+    netLinger(s, now);
+    s.setup.link.flush();
+}
+
+bool netTakeEvent(NetSession& s, NetEvent& event) {
+    if (s.events.empty()) return false;
+    event = s.events.front();
+    s.events.pop_front();
+    return true;
+}
+
+double netRoundTrip(const NetSession& s) { return s.setup.link.peer(netOtherPeer(s)).roundTrip; }
+
+uint32_t netInputDelay(const NetSession& s) {
+    const NetLinkPeer about = s.setup.link.peer(netOtherPeer(s));
+    return lockstepDelayPasses(about.roundTrip, about.deviation, s.setup.frameMillis, s.setup.passesPerSecond);
+}
+
+void netLeave(NetSession& s) {
+    if (s.role == NetRole::none) return;
+    if (netOtherPeer(s) >= 0) netSend(s, encodeSignal(NetType::leave, 0), true);
+    s.setup.link.close();
+    s.role = NetRole::none;
+}
+
+void netClose(NetSession& s) {
+    s.setup.link.close();
+    s.joining = false;
+    s.role = NetRole::none;
+}

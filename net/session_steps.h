@@ -1,0 +1,52 @@
+// The steps the session's own files share (session.cpp, host_door.cpp,
+// guest_side.cpp, race_lockstep.cpp); the game never calls these.
+#pragma once
+
+#include <string>
+
+#include "net/session.h"
+
+// Timings of the session, in milliseconds.
+constexpr double netKnockMillis = 5000;      // a guest that connected must say hello within this
+constexpr double netWrongCodeMillis = 1000;  // after a wrong join code, the next is looked at this much later
+constexpr double netSilenceMillis = 2500;    // a side not heard of for this long is gone
+constexpr double netAliveMillis = 250;       // a side that has sent nothing for this long says it is there
+constexpr double netLingerMillis = 10000;    // after a race, its last keys are sent again until the other side has ended it too
+constexpr double netResendMillis = 20;       // a stalled side sends its keys again this often
+constexpr double netJoinMillis = 10000;      // a guest waits this long for the host's answer
+
+// session.cpp
+int netOtherPeer(const NetSession& s);
+// To the other side, on the reliable or the unreliable channel.
+void netSend(NetSession& s, const std::string& bytes, bool reliable);
+// To `peer` on the reliable channel, at once.
+void netSendTo(NetSession& s, int peer, const std::string& bytes);
+// Something happened: the game hears of it; a `standing` event is also what
+// the host's menu or the guest's window says from now on.
+void netReport(NetSession& s, const NetEvent& event, bool standing);
+// The other side is gone (it left, it was silent, it broke the protocol).
+void netLose(NetSession& s, NetEventKind why);
+// A message from the joined other side.
+void netReceive(NetSession& s, const std::string& bytes);
+
+// host_door.cpp
+void netHostLinkEvent(NetSession& s, const NetLinkEvent& e);
+// Once a serve: the held hello is answered, a silent knocker sent away.
+void netTendDoor(NetSession& s, double now);
+
+// guest_side.cpp
+void netGuestLinkEvent(NetSession& s, const NetLinkEvent& e);
+// Once a serve while knocking: gives up once the join's time is over.
+void netTendKnock(NetSession& s, double now);
+void netStartCame(NetSession& s, const NetStart& start);
+
+// race_lockstep.cpp
+// The race cannot go on with the other side: the game ends it here.
+void netEndLockstep(NetSession& s);
+// False if the keys break the protocol.
+bool netKeysCame(NetSession& s, const NetKeys& keys);
+void netHoldCame(NetSession& s, NetType type, uint32_t race);
+void netRaceEndCame(NetSession& s, const NetRaceEnd& end);
+void netOutOfStepCame(NetSession& s, uint32_t race);
+// Once a serve: after the race its last keys go again until the other side has ended it too.
+void netLinger(NetSession& s, double now);

@@ -1,0 +1,398 @@
+// Network play's session, both sides in this process on the in-memory
+// transport: the host's door (the right and a wrong code, another version,
+// another font, a guest already in, a guest that says nothing), silence and
+// leaving ending the session, a short break ridden out, a race's keys
+// queued alike on both sides and the races out of step when they are not,
+// and a whole race run again from each side's keys ending with the same
+// picture and the same replay.
+#include <gtest/gtest.h>
+
+#include "net/memory_transport.h"
+#include "net/session.h"
+#include "platform/backend.h"
+#include "platform/key_queue.h"
+#include "race/player_keys.h"
+#include "race/race.h"
+#include "replay/replay_format.h"
+#include "replay/replay_recorder.h"
+#include "replay/surface_hash.h"
+#include "session_link.h"
+#include "state/settings.h"
+
+namespace {
+
+SessionSide& host = sessionSides[0];
+SessionSide& guest = sessionSides[1];
+
+class Session : public testing::Test {
+protected:
+    void SetUp() override { reset({5, 0, 0, 0, 0, 1}); }
+    void TearDown() override {
+        for (SessionSide& side : sessionSides) netLeave(side.session);
+    }
+    static void reset(const MemoryLinkConditions& link) {
+        memoryNetReset(link);
+        for (SessionSide& side : sessionSides) side = SessionSide{};
+        setDefaultSettings();
+        std::string error;
+        ASSERT_TRUE(netHostStart(host.session, sessionSetup<0>(0), sessionPort, error)) << error;
+    }
+    // The guest knocks with `code` and its font; the clock runs until its knocking ends.
+    static void join(uint32_t code, NetFont font = NetFont::builtin) {
+        std::string error;
+        ASSERT_TRUE(netJoinStart(guest.session, sessionSetup<1>(1, font), memoryEndAddress(0), sessionPort, code, error))
+            << error;
+        for (int ms = 0; ms < 15000 && guest.session.joining; ++ms) runSides(1, random);
+    }
+    static inline std::mt19937 random{7};
+};
+
+std::vector<NetEventKind> kinds(const SessionSide& side) {
+    std::vector<NetEventKind> out;
+    for (const NetEvent& e : side.events) out.push_back(e.kind);
+    return out;
+}
+
+TEST_F(Session, TheRightCodeJoinsAndAWrongOneIsRefusedWithoutAWordOnTheHost) {
+    join(host.session.code + 1);
+    ASSERT_EQ(kinds(guest), std::vector{NetEventKind::refused});
+    EXPECT_EQ(guest.events[0].refusal.why, NetRefusal::wrongCode);
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(host.session.latest.kind, NetEventKind::none);
+    netClose(guest.session);
+    guest = SessionSide{};
+    // The next try is looked at a second after the wrong one.
+    const double triedAt = memoryNetNow();
+    join(host.session.code);
+    ASSERT_EQ(kinds(guest), std::vector{NetEventKind::joined});
+    EXPECT_GE(memoryNetNow() - triedAt, 1000 - 20);
+    EXPECT_EQ(kinds(host), std::vector{NetEventKind::guestJoined});
+    EXPECT_TRUE(netJoined(host.session));
+    EXPECT_EQ(host.session.guestAddress, memoryEndAddress(1));
+    EXPECT_EQ(netRole(guest.session), NetRole::guest);
+}
+
+TEST_F(Session, AGuestThatDrawsWithAnotherFontIsRefusedAndTheHostSaysSo) {
+    join(host.session.code, NetFont::stroked);
+    ASSERT_EQ(kinds(guest), std::vector{NetEventKind::refused});
+    EXPECT_EQ(guest.events[0].refusal.why, NetRefusal::otherFont);
+    EXPECT_EQ(guest.events[0].refusal.font, NetFont::builtin);
+    ASSERT_EQ(kinds(host), std::vector{NetEventKind::otherFont});
+    EXPECT_EQ(host.session.latest.font, NetFont::stroked);
+    EXPECT_FALSE(netJoined(host.session));
+}
+
+// A peer of its own at end 2, knocking as another game would.
+struct Knock {
+    const char* name;
+    uint32_t connectData;       // what it connects with (a game's protocol version)
+    bool sendsHello;
+    uint16_t helloProtocol;
+    bool guestAlreadyIn;
+    NetRefusal expected;
+};
+
+void PrintTo(const Knock& k, std::ostream* os) { *os << k.name; }
+
+class Door : public Session, public testing::WithParamInterface<Knock> {};
+
+TEST_P(Door, TurnsTheKnockerAwayWithTheReason) {
+    const Knock& k = GetParam();
+    if (k.guestAlreadyIn) {
+        join(host.session.code);
+        ASSERT_TRUE(netJoined(host.session));
+    }
+    const NetTransport& peer = memoryTransport(2);
+    std::string error;
+    ASSERT_TRUE(peer.connect(memoryEndAddress(0), sessionPort, k.connectData, error));
+    bool refused = false;
+    bool gone = false;
+    NetRefuse answer{};
+    for (int ms = 0; ms < 6000 && !gone; ++ms) {
+        runSides(1, random);
+        for (NetLinkEvent e{}; peer.receive(e);) {
+            if (e.kind == NetLinkEvent::connected && k.sendsHello)
+                peer.send(e.peer, encodeHello({k.helloProtocol, host.session.code, NetFont::builtin}), true);
+            NetMessage m{};
+            std::string why;
+            if (e.kind == NetLinkEvent::received && decodeMessage(e.bytes, m, why) && m.type == NetType::refuse) {
+                refused = true;
+                answer = m.refuse;
+            }
+            if (e.kind == NetLinkEvent::disconnected) gone = true;
+        }
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(answer.why, k.expected);
+    EXPECT_EQ(answer.protocol, netProtocolVersion);
+    EXPECT_TRUE(gone) << "the host kept the refused peer";
+    EXPECT_EQ(netJoined(host.session), k.guestAlreadyIn) << "the joined guest went with the knocker";
+    EXPECT_FALSE(reported(host, NetEventKind::otherLost));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Knocks, Door,
+    testing::Values(Knock{"AnotherVersionAtTheDoor", 9, true, 9, false, NetRefusal::otherVersion},
+                    Knock{"AnotherVersionInTheHello", netProtocolVersion, true, 9, false, NetRefusal::otherVersion},
+                    Knock{"AGuestAlreadyIn", netProtocolVersion, true, netProtocolVersion, true, NetRefusal::busy}),
+    [](const testing::TestParamInfo<Knock>& c) { return std::string(c.param.name); });
+
+TEST_F(Session, AKnockerThatSaysNothingIsSentAwayAndTheDoorOpensAgain) {
+    const NetTransport& peer = memoryTransport(2);
+    std::string error;
+    ASSERT_TRUE(peer.connect(memoryEndAddress(0), sessionPort, netProtocolVersion, error));
+    bool gone = false;
+    double goneAt = 0;
+    for (int ms = 0; ms < 7000 && !gone; ++ms) {
+        runSides(1, random);
+        for (NetLinkEvent e{}; peer.receive(e);)
+            if (e.kind == NetLinkEvent::disconnected) {
+                gone = true;
+                goneAt = memoryNetNow();
+            }
+    }
+    ASSERT_TRUE(gone);
+    EXPECT_GT(goneAt, 5000);
+    join(host.session.code);
+    EXPECT_EQ(kinds(guest), std::vector{NetEventKind::joined});
+}
+
+TEST_F(Session, AGuestThatBreaksTheProtocolIsDropped) {
+    join(host.session.code);
+    ASSERT_TRUE(netJoined(host.session));
+    guest.session.setup.link.send(guest.session.host, encodeWelcome(), true);
+    runSides(100, random);
+    EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::otherBroke}));
+    EXPECT_FALSE(netJoined(host.session));
+    EXPECT_EQ(host.session.latest.kind, NetEventKind::otherBroke);
+    // The host's dropping it ends the guest's side too.
+    EXPECT_TRUE(reported(guest, NetEventKind::otherLost));
+}
+
+TEST_F(Session, NoHostAtTheAddressMeansNoConnection) {
+    std::string error;
+    ASSERT_TRUE(netJoinStart(guest.session, sessionSetup<1>(1), memoryEndAddress(0), sessionPort + 1, 1234567, error));
+    for (int ms = 0; ms < 15000 && guest.session.joining; ++ms) runSides(1, random);
+    EXPECT_EQ(kinds(guest), std::vector{NetEventKind::noConnection});
+    EXPECT_FALSE(netJoinStart(guest.session, sessionSetup<1>(1), "nowhere", sessionPort, 1234567, error));
+}
+
+TEST_F(Session, EitherSideLeavingEndsTheSessionOnTheOther) {
+    join(host.session.code);
+    netLeave(guest.session);
+    runSides(100, random);
+    EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::otherLeft}));
+    EXPECT_FALSE(netJoined(host.session));
+    guest = SessionSide{};
+    join(host.session.code);
+    ASSERT_TRUE(netJoined(guest.session));
+    netLeave(host.session);
+    runSides(100, random);
+    EXPECT_EQ(kinds(guest), (std::vector{NetEventKind::joined, NetEventKind::otherLeft, NetEventKind::endRace}));
+    EXPECT_FALSE(netJoined(guest.session));
+}
+
+// A break of the wire, between races or during one: one the session bears
+// goes by unseen; a longer one ends it on both sides within a moment of
+// 2.5 s of silence.
+struct Break {
+    const char* name;
+    double millis;
+    bool inRace;
+    bool ridden;
+};
+
+void PrintTo(const Break& b, std::ostream* os) { *os << b.name; }
+
+class WireBreak : public Session, public testing::WithParamInterface<Break> {};
+
+TEST_P(WireBreak, IsRiddenOutOrEndsTheSessionOnBothSides) {
+    const Break& b = GetParam();
+    join(host.session.code);
+    ASSERT_TRUE(netJoined(guest.session));
+    for (SessionSide* side : {&host, &guest}) {
+        side->typeChance = 0.3;
+        side->keysToType = {'a', 'd', 'w', '4', '6'};
+    }
+    if (b.inRace) {
+        beginSideRace(host, 99);
+        runSides(11000, random);
+        ASSERT_TRUE(guest.race.started);
+    }
+    const double from = memoryNetNow();
+    memoryNetBreak(from, from + b.millis);
+    runSides(b.millis + 3000, random);
+    if (b.ridden) {
+        EXPECT_TRUE(netJoined(host.session) && netJoined(guest.session));
+        EXPECT_FALSE(reported(host, NetEventKind::otherLost));
+        EXPECT_FALSE(reported(guest, NetEventKind::otherLost));
+        if (b.inRace) {
+            runSides(10000, random);
+            EXPECT_TRUE(host.race.ended && guest.race.ended);
+            EXPECT_EQ(host.race.pass, sessionRacePasses + 1);
+            EXPECT_EQ(host.race.queued, guest.race.queued);
+            EXPECT_FALSE(reported(host, NetEventKind::endsDiffer));
+        }
+        return;
+    }
+    for (SessionSide* side : {&host, &guest}) {
+        ASSERT_TRUE(reported(*side, NetEventKind::otherLost));
+        EXPECT_FALSE(netJoined(side->session));
+        EXPECT_FALSE(netInLockstep(side->session));
+    }
+    EXPECT_EQ(reported(host, NetEventKind::endRace), b.inRace);
+    EXPECT_TRUE(reported(guest, NetEventKind::endRace));
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, WireBreak,
+                         testing::Values(Break{"ShortBetweenRaces", 1500, false, true},
+                                         Break{"ShortInARace", 1500, true, true},
+                                         Break{"LongerInARace", 2200, true, true},
+                                         Break{"TooLongBetweenRaces", 3000, false, false},
+                                         Break{"TooLongInARace", 3000, true, false},
+                                         Break{"LongerThanTheLinkBears", 9000, true, false}),
+                         [](const testing::TestParamInfo<Break>& c) { return std::string(c.param.name); });
+
+TEST_F(Session, RacesWhoseFingerprintsDifferAreOutOfStepOnBothSides) {
+    join(host.session.code);
+    guest.printSkew = 1;
+    guest.printSkewFrom = 6000;
+    beginSideRace(host, 5);
+    runSides(25000, random);
+    for (SessionSide* side : {&host, &guest}) {
+        ASSERT_TRUE(reported(*side, NetEventKind::outOfStep));
+        EXPECT_TRUE(reported(*side, NetEventKind::endRace));
+        EXPECT_FALSE(netInLockstep(side->session));
+        EXPECT_TRUE(netJoined(side->session)) << "out of step, the sides stay joined";
+    }
+    EXPECT_EQ(host.session.latest.kind, NetEventKind::outOfStep);
+    EXPECT_EQ(host.session.latest.pass, 6000u);
+}
+
+TEST_F(Session, HoldsAndAnEscapeInTheStartPauseReachTheOtherSide) {
+    join(host.session.code);
+    beginSideRace(host, 5);
+    runSides(200, random);
+    ASSERT_TRUE(netInLockstep(guest.session));
+    netHold(guest.session);
+    netGoOn(guest.session);
+    netEscapeInStartPause(guest.session);
+    // The Escape ends the guest's start pause at once, and the host's with it.
+    guest.race.passesFrom = guest.race.nextPassAt = memoryNetNow();
+    runSides(100, random);
+    EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::hold, NetEventKind::goOn,
+                                        NetEventKind::cutStart}));
+}
+
+// The race a side's start and queued keys make, run for real on the null
+// backend as the game runs it: the keys of each pass posted as it begins.
+struct RealRace {
+    uint32_t picture;
+    std::string replay;
+};
+
+const std::vector<std::vector<KeyStroke>>* passKeys = nullptr;
+uint64_t raceSeed = 0;
+std::string savedReplay;
+
+void saveOnce() {
+    if (const Replay* r = finishRaceRecording()) savedReplay = replayText(*r);
+}
+
+RealRace runRealRace(const NetStart& start, const std::vector<std::vector<KeyStroke>>& keys) {
+    const PlatformBackend saved = platform;
+    platform = nullBackend;
+    platform.randomSeed = [] {
+        startRaceRecording(raceSeed);
+        return raceSeed;
+    };
+    platform.keyRead = recordKeyRead;
+    platform.beginRacePass = [](uint32_t pass) {
+        if (pass <= passKeys->size())
+            for (const KeyStroke& key : (*passKeys)[pass - 1]) postKey(key);
+    };
+    platform.pause = [](uint16_t millis) {
+        if (millis == 20000) saveOnce();
+    };
+    platform.closeWindow = saveOnce;
+    passKeys = &keys;
+    raceSeed = start.seed;
+    savedReplay.clear();
+    gameSettings = start.settings;
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        worms[i].lastBoostMark = start.lastBoostMark[i];
+        worms[i].lastBrakeMark = start.lastBrakeMark[i];
+    }
+    clearKeyQueue();
+    runRace();
+    platform = saved;
+    Replay replay{};
+    ReplayError error{};
+    EXPECT_TRUE(readReplay(savedReplay, replay, error));
+    return {replay.picture, savedReplay};
+}
+
+struct RaceCase {
+    const char* name;
+    MemoryLinkConditions link;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeRace : public Session, public testing::WithParamInterface<RaceCase> {};
+
+TEST_P(WholeRace, EndsTheSameOnBothSides) {
+    reset(GetParam().link);
+    gameSettings.baseSpeed = 40;
+    gameSettings.playerName[1] = "Anna";
+    join(host.session.code);
+    ASSERT_TRUE(netJoined(guest.session));
+    const PlayerKeys& one = playerKeys[1];
+    const PlayerKeys& two = playerKeys[2];
+    host.keysToType = {one.left, one.right, one.faster, one.shield, two.left, '7'};
+    guest.keysToType = {one.left, one.right, two.slower, two.right, 'x'};
+    host.typeChance = guest.typeChance = 0.4;
+    beginSideRace(host, 0x1234567890ull);
+    runSides(40000, random);
+    ASSERT_TRUE(host.race.ended && guest.race.ended);
+    ASSERT_EQ(host.race.pass, sessionRacePasses + 1) << "the host's race was ended by the session";
+    ASSERT_EQ(guest.race.pass, sessionRacePasses + 1);
+    EXPECT_EQ(guest.race.seed, host.race.seed);
+    EXPECT_EQ(host.race.queued, guest.race.queued);
+    for (SessionSide* side : {&host, &guest}) {
+        EXPECT_FALSE(reported(*side, NetEventKind::outOfStep));
+        EXPECT_FALSE(reported(*side, NetEventKind::endsDiffer));
+        EXPECT_FALSE(reported(*side, NetEventKind::endRace));
+    }
+    // The guest's keys are player 2's; the host's player 2 keys and the guest's other keys never reach the race.
+    size_t hostKeys = 0, guestKeys = 0;
+    for (const auto& pass : host.race.queued)
+        for (const KeyStroke& key : pass) {
+            EXPECT_NE(key.code, uint8_t('x'));
+            if (key.code == one.left || key.code == one.right || key.code == one.faster || key.code == one.shield) ++hostKeys;
+            if (key.code == two.left || key.code == two.right || key.code == two.slower) ++guestKeys;
+        }
+    EXPECT_GT(hostKeys, 20u);
+    EXPECT_GT(guestKeys, 20u);
+
+    const NetStart start = guest.session.start;
+    EXPECT_EQ(start.settings.baseSpeed, 40);
+    EXPECT_EQ(start.wins[2], 2);
+    EXPECT_EQ(start.firstTo, 3);
+    NetStart hostStart = start;
+    hostStart.settings = gameSettings;
+    hostStart.seed = host.race.seed;
+    const RealRace onHost = runRealRace(hostStart, host.race.queued);
+    const RealRace onGuest = runRealRace(start, guest.race.queued);
+    EXPECT_EQ(onHost.picture, onGuest.picture);
+    EXPECT_EQ(onHost.replay, onGuest.replay);
+    EXPECT_NE(onHost.replay.find("\n@"), std::string::npos) << "no key reached the race:\n" << onHost.replay;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WholeRace,
+                         testing::Values(RaceCase{"Near", {2, 0, 0, 0, 0, 3}},
+                                         RaceCase{"FarAndJittery", {60, 20, 0, 0, 0, 4}},
+                                         RaceCase{"Lossy", {25, 5, 8, 0, 0, 5}}),
+                         [](const testing::TestParamInfo<RaceCase>& c) { return std::string(c.param.name); });
+
+}  // namespace
