@@ -29,7 +29,7 @@ NetSession netSession{};
 namespace {
 
 struct NetGame {
-    std::string address;             // the address a friend joins at
+    std::vector<std::string> addresses;  // the addresses a friend joins at
     double shownRoundTrip = -1;      // the round trip the note shows, renewed once a second
     double roundTripShownAt = -1e9;  // when it was taken
 };
@@ -89,7 +89,7 @@ void appendStats(const NetRaceFigures& f) {
 
 bool hostNetworkGame(uint16_t port, std::string& error) {
     if (!netHostStart(netSession, gameSetup(), port, error)) return false;
-    shown.address = netOwnAddress();
+    shown.addresses = netOwnAddresses();
     return true;
 }
 
@@ -166,7 +166,7 @@ void endNetworkRace(uint32_t passes, uint32_t picture) {
 std::string networkMenuNote() {
     const bool joined = netRole(netSession) == NetRole::host && netJoined(netSession) && shown.shownRoundTrip >= 0;
     const double delay = joined ? lockstepDelayMillis(netInputDelay(netSession), racePassesPerSecond) : 0;
-    return netHostNoteText(netSession, shown.address, shown.shownRoundTrip, delay);
+    return netHostNoteText(netSession, shown.addresses, shown.shownRoundTrip, delay);
 }
 
 std::string networkGuestNotice() { return netGuestNoticeText(netSession); }

@@ -16,6 +16,9 @@ std::string outcomeText(const NetSession& s) {
         case NetEventKind::otherFont:
             return std::string("Mitspieler abgewiesen: Schriftdatei fehlt ") +
                    (s.latest.font == NetFont::stroked ? "hier" : "dort");
+        case NetEventKind::wrongCodes:
+            return std::to_string(s.latest.pass) + (s.latest.pass == 1 ? " falscher Code von " : " falsche Codes von ") +
+                   s.latest.address;
         case NetEventKind::otherLeft: return host ? "Der Mitspieler ist gegangen" : "Der Gastgeber hat das Spiel beendet";
         case NetEventKind::otherLost: return host ? "Verbindung zum Mitspieler verloren" : "Verbindung zum Gastgeber verloren";
         case NetEventKind::otherBroke: return host ? "Protokollfehler des Mitspielers" : "Protokollfehler des Gastgebers";
@@ -34,7 +37,7 @@ std::string formatted(const char* format, Values... values) {
 
 }  // namespace
 
-std::string netHostNoteText(const NetSession& s, const std::string& address, double shownRoundTrip,
+std::string netHostNoteText(const NetSession& s, const std::vector<std::string>& addresses, double shownRoundTrip,
                             double delayMillis) {
     if (s.role != NetRole::host) return {};
     std::string note;
@@ -44,11 +47,12 @@ std::string netHostNoteText(const NetSession& s, const std::string& address, dou
             note += ", Ping " + std::to_string(int(std::lround(shownRoundTrip))) + " ms, Eingabeverz\x94gerung " +
                     std::to_string(int(std::lround(delayMillis))) + " ms";
     } else {
-        const std::string where = address + ":" + std::to_string(s.port);
+        const std::string where = addresses.front() + ":" + std::to_string(s.port);
         const std::string code = std::to_string(s.code);
         const std::string event = outcomeText(s);
         note = event.empty() ? "Mitspielen: quirlzug --join " + where + " --code " + code
                              : event + ". " + where + ", Code " + code;
+        for (size_t i = 1; i < addresses.size(); ++i) note += (i == 1 ? "\nAuch unter " : ", ") + addresses[i];
     }
     return note;
 }

@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/session.h"
 
-// The host's line under the menu: who joined, with the round trip and the
+// The host's lines under the menu: who joined, with the round trip and the
 // input delay once known (`shownRoundTrip` < 0: not yet), or where to join
-// and the code, after what happened last. Code page 437.
-std::string netHostNoteText(const NetSession& session, const std::string& address, double shownRoundTrip,
-                            double delayMillis);
+// (the first of `addresses`, the others on a second line) and the code,
+// after what happened last. Code page 437.
+std::string netHostNoteText(const NetSession& session, const std::vector<std::string>& addresses,
+                            double shownRoundTrip, double delayMillis);
 // The guest's window between races and after a race ended by the session:
 // what happened last (German, code page 437); "" for nothing.
 std::string netGuestNoticeText(const NetSession& session);

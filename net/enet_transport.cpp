@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t peerLimit = 4;           // the guest, and a few more that are told they cannot join
+constexpr size_t peerLimit = 512;         // the guest, and strangers knocking at the door at the same time
 constexpr size_t channelCount = 2;
 constexpr uint8_t keyChannel = 0;         // unreliable, sequenced
 constexpr uint8_t controlChannel = 1;     // reliable, ordered

@@ -1,9 +1,17 @@
 // The host's door. A guest connects with its protocol version and then says
-// hello with the join code and its font; the host lets one guest in at a
-// time and turns every other away with the reason: busy, another version, a
-// wrong code (and the next try is looked at a second later), another font,
-// or a first message that is no hello. A guest that says nothing is sent
-// away after a while. Only the font's refusal is news for the host's menu.
+// hello with the join code and its font; the host lets one guest in and
+// turns every other away with the reason: busy, another version, a wrong
+// code, another font, or a first message that is no hello.
+//
+// No stranger can block the door for the friend: any number may knock at
+// once, and each is answered on its own. One that says no hello within a
+// second is sent away. A wrong code makes only that address wait: its next
+// hello is looked at a second later, then two, four, ... up to a minute.
+// All addresses together have their codes checked at most ten times a
+// second (hellos beyond that wait their turn, in the order they came), so
+// that many addresses guess no faster than that. Wrong codes are news for
+// the host's menu, as is a guest with another font.
+#include <algorithm>
 #include <random>
 
 #include "net/session.h"
@@ -16,32 +24,76 @@ void refuse(NetSession& s, int peer, NetRefusal why) {
     s.setup.link.disconnect(peer);
 }
 
-void answerHello(NetSession& s) {
-    const int peer = s.knocking;
+NetWrongCodes* wrongCodesOf(NetSession& s, const std::string& address) {
+    for (NetWrongCodes& w : s.wrongCodes)
+        if (w.address == address) return &w;
+    return nullptr;
+}
+
+// A wrong code from `address`: its next hello waits, twice as long as the last time.
+void countWrongCode(NetSession& s, const std::string& address, double now) {
+    NetWrongCodes* w = wrongCodesOf(s, address);
+    if (w == nullptr) {
+        if (s.wrongCodes.size() >= netWrongCodeAddresses) {
+            // The one heard of longest ago makes room.
+            const auto oldest = std::min_element(s.wrongCodes.begin(), s.wrongCodes.end(),
+                                                 [](const NetWrongCodes& a, const NetWrongCodes& b) { return a.lastAt < b.lastAt; });
+            s.wrongCodes.erase(oldest);
+        }
+        s.wrongCodes.push_back({address, 0, now, now});
+        w = &s.wrongCodes.back();
+    }
+    ++w->count;
+    double wait = netWrongCodeMillis;
+    for (uint32_t i = 1; i < w->count && wait < netWrongCodeMostMillis; ++i) wait *= 2;
+    w->waitUntil = now + std::min(wait, netWrongCodeMostMillis);
+    w->lastAt = now;
+    netReport(s, {NetEventKind::wrongCodes, w->count, {}, {}, address}, true);
+}
+
+// Answers one knocker's hello; false if it must wait (its address's wait, or
+// no code check left for now).
+bool answerHello(NetSession& s, const NetKnocker& k, double now) {
     NetMessage m{};
     std::string why;
-    s.knocking = -1;
-    if (!decodeMessage(s.hello, m, why) || m.type != NetType::hello || m.hello.protocol != netProtocolVersion) {
-        refuse(s, peer, m.type == NetType::hello ? NetRefusal::otherVersion : NetRefusal::brokenHello);
-        return;
+    if (!decodeMessage(k.hello, m, why) || m.type != NetType::hello || m.hello.protocol != netProtocolVersion) {
+        refuse(s, k.peer, m.type == NetType::hello ? NetRefusal::otherVersion : NetRefusal::brokenHello);
+        return true;
     }
+    if (s.guest >= 0) {
+        // Once a guest is in, no code is read any more.
+        refuse(s, k.peer, NetRefusal::busy);
+        return true;
+    }
+    if (const NetWrongCodes* w = wrongCodesOf(s, k.address); w != nullptr && now < w->waitUntil) return false;
+    if (s.codeChecks < 1) return false;
+    s.codeChecks -= 1;
     if (m.hello.code != s.code) {
-        // Not a word on the host's screen; the next try waits a while.
-        refuse(s, peer, NetRefusal::wrongCode);
-        s.wrongCodeUntil = s.setup.link.now() + netWrongCodeMillis;
-        return;
+        refuse(s, k.peer, NetRefusal::wrongCode);
+        countWrongCode(s, k.address, now);
+        return true;
     }
-    const NetLinkPeer about = s.setup.link.peer(peer);
     if (m.hello.font != s.setup.font) {
-        refuse(s, peer, NetRefusal::otherFont);
-        netReport(s, {NetEventKind::otherFont, 0, {}, m.hello.font}, true);
-        return;
+        refuse(s, k.peer, NetRefusal::otherFont);
+        netReport(s, {NetEventKind::otherFont, 0, {}, m.hello.font, {}}, true);
+        return true;
     }
-    s.guest = peer;
-    s.lastHeardAt = s.setup.link.now();
-    s.guestAddress = about.address;
-    netReport(s, {NetEventKind::guestJoined, 0, {}, {}}, true);
-    netSendTo(s, peer, encodeWelcome());
+    s.guest = k.peer;
+    s.lastHeardAt = now;
+    s.guestAddress = k.address;
+    netReport(s, {NetEventKind::guestJoined, 0, {}, {}, {}}, true);
+    netSendTo(s, k.peer, encodeWelcome());
+    return true;
+}
+
+NetKnocker* knockerOf(NetSession& s, int peer) {
+    for (NetKnocker& k : s.knockers)
+        if (k.peer == peer) return &k;
+    return nullptr;
+}
+
+void forgetKnocker(NetSession& s, int peer) {
+    std::erase_if(s.knockers, [&](const NetKnocker& k) { return k.peer == peer; });
 }
 
 }  // namespace
@@ -53,44 +105,57 @@ bool netHostStart(NetSession& s, const NetSetup& setup, uint16_t port, std::stri
     s.port = port;
     std::random_device entropy;
     s.code = 100000 + entropy() % 900000;
+    s.codeChecks = netCodeChecksAtOnce;
+    s.codeChecksAt = s.setup.link.now();
     return true;
 }
 
 void netHostLinkEvent(NetSession& s, const NetLinkEvent& e) {
     switch (e.kind) {
         case NetLinkEvent::connected:
-            if (s.guest >= 0 || s.knocking >= 0) {
+            if (s.guest >= 0) {
                 refuse(s, e.peer, NetRefusal::busy);
             } else if (e.data != netProtocolVersion) {
                 refuse(s, e.peer, NetRefusal::otherVersion);
             } else {
-                s.knocking = e.peer;
-                s.knockedAt = s.setup.link.now();
-                s.hello.clear();
+                forgetKnocker(s, e.peer);
+                s.knockers.push_back({e.peer, s.setup.link.peer(e.peer).address, s.setup.link.now(), {}});
             }
             return;
         case NetLinkEvent::received:
             if (e.peer == s.guest) {
                 s.lastHeardAt = s.setup.link.now();
                 netReceive(s, e.bytes);
-            } else if (e.peer == s.knocking && s.hello.empty()) {
-                s.hello = e.bytes;
-                if (s.hello.empty()) s.hello = std::string(1, '\0');
+            } else if (NetKnocker* k = knockerOf(s, e.peer); k != nullptr && k->hello.empty()) {
+                k->hello = e.bytes.empty() ? std::string(1, '\0') : e.bytes;
             }
             return;
         case NetLinkEvent::disconnected:
             if (e.peer == s.guest) netLose(s, NetEventKind::otherLost);
-            if (e.peer == s.knocking) s.knocking = -1;
+            forgetKnocker(s, e.peer);
             return;
     }
 }
 
 void netTendDoor(NetSession& s, double now) {
-    if (s.knocking < 0) return;
-    if (!s.hello.empty() && now >= s.wrongCodeUntil) {
-        answerHello(s);
-    } else if (now - s.knockedAt > netKnockMillis) {
-        s.setup.link.disconnect(s.knocking);
-        s.knocking = -1;
+    s.codeChecks = std::min(netCodeChecksAtOnce, s.codeChecks + (now - s.codeChecksAt) * netCodeChecksPerSecond / 1000);
+    s.codeChecksAt = now;
+    std::erase_if(s.wrongCodes, [&](const NetWrongCodes& w) { return now - w.lastAt > netWrongCodeMemoryMillis; });
+    // In the order they knocked: answered, waiting, or sent away for saying nothing.
+    std::vector<NetKnocker> waiting;
+    const std::vector<NetKnocker> knockers = std::move(s.knockers);
+    s.knockers.clear();
+    for (const NetKnocker& k : knockers) {
+        if (!k.hello.empty()) {
+            if (!answerHello(s, k, now)) waiting.push_back(k);
+        } else if (now - k.knockedAt > netKnockMillis) {
+            s.setup.link.disconnect(k.peer);
+        } else {
+            waiting.push_back(k);
+        }
     }
+    // Peers that knocked while these were answered (none can: the link's
+    // events come in netServe) stay after them.
+    waiting.insert(waiting.end(), s.knockers.begin(), s.knockers.end());
+    s.knockers = std::move(waiting);
 }

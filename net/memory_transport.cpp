@@ -4,6 +4,8 @@
 #include "net/memory_transport.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr int slotCount = 4;                 // peers an end keeps, as the game's ENet host
+constexpr int slotCount = 64;                // peers an end keeps (a host with strangers at its door)
 constexpr double connectingMillis = 3000;    // a connect that is not answered ends after this
 constexpr double linkTimeoutMillis = 8000;   // a break longer than this ends the connection
 constexpr uint32_t headerBytes = 28;         // counted with each datagram (IP and UDP)
@@ -298,8 +300,12 @@ constexpr NetTransport endTransport() {
     };
 }
 
-const NetTransport transports[memoryEndCount] = {endTransport<0>(), endTransport<1>(), endTransport<2>(),
-                                                 endTransport<3>()};
+template <size_t... E>
+constexpr std::array<NetTransport, sizeof...(E)> allTransports(std::index_sequence<E...>) {
+    return {endTransport<int(E)>()...};
+}
+
+const std::array<NetTransport, memoryEndCount> transports = allTransports(std::make_index_sequence<memoryEndCount>());
 
 }  // namespace
 

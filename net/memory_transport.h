@@ -17,8 +17,9 @@
 
 #include "net/transport.h"
 
-// The ends there are: the first is usually the host, the others guests.
-constexpr int memoryEndCount = 4;
+// The ends there are: the first is usually the host, the others guests (or
+// strangers at its door).
+constexpr int memoryEndCount = 40;
 
 struct MemoryLinkConditions {
     double delayMillis;    // one way, each direction

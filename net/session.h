@@ -45,6 +45,7 @@ enum class NetEventKind : uint8_t {
     noAnswer,       // guest: the host did not answer within the join's time
     guestJoined,    // host: a guest is in
     otherFont,      // host: a guest was turned away, it draws with `font`, this machine not
+    wrongCodes,     // host: `pass` wrong join codes have come from `address`
     otherLeft,      // the other side said it leaves
     otherLost,      // the other side's link broke, or it was silent too long
     otherBroke,     // the other side broke the protocol; it is dropped
@@ -59,9 +60,26 @@ enum class NetEventKind : uint8_t {
 
 struct NetEvent {
     NetEventKind kind;
-    uint32_t pass;        // outOfStep: the pass after which the fingerprints differ
+    uint32_t pass;        // outOfStep: the pass after which the fingerprints differ; wrongCodes: how many
     NetRefuse refusal;    // refused: the host's answer (why, its version, its font)
     NetFont font;         // otherFont: what the guest draws with
+    std::string address = {};  // wrongCodes: the address they came from
+};
+
+// A peer at the host's door: connected, its hello not yet answered.
+struct NetKnocker {
+    int peer;             // the link's peer
+    std::string address;  // where it knocks from
+    double knockedAt;     // when it connected
+    std::string hello;    // its first message, "" until it came
+};
+
+// An address that gave wrong join codes: its next hello waits, longer with each.
+struct NetWrongCodes {
+    std::string address;  // where the codes came from
+    uint32_t count;       // how many were wrong
+    double waitUntil;     // its next hello is not looked at before this
+    double lastAt;        // when the last wrong one came
 };
 
 // What the game hands the session as it starts.
@@ -99,10 +117,10 @@ struct NetSession {
     uint32_t code;                   // this run's join code
     int guest = -1;                  // the joined guest's peer, -1 for none
     std::string guestAddress;        // its address
-    int knocking = -1;               // a peer that connected and has not yet been answered
-    double knockedAt;                // when it connected
-    std::string hello;               // its hello, held while a wrong code's pause lasts
-    double wrongCodeUntil;           // no hello is looked at before this
+    std::vector<NetKnocker> knockers;      // peers that connected and have not yet been answered, in order
+    std::vector<NetWrongCodes> wrongCodes; // addresses that gave wrong join codes, and their waits
+    double codeChecks;               // join codes that may be checked now (refilled at netCodeChecksPerSecond)
+    double codeChecksAt;             // when codeChecks was last refilled
     uint32_t races;                  // races started with a guest
     // The guest.
     bool joining;                    // knocking at the host's door, not yet answered

@@ -7,8 +7,13 @@
 #include "net/session.h"
 
 // Timings of the session, in milliseconds.
-constexpr double netKnockMillis = 5000;      // a guest that connected must say hello within this
-constexpr double netWrongCodeMillis = 1000;  // after a wrong join code, the next is looked at this much later
+constexpr double netKnockMillis = 1000;      // a guest that connected must say hello within this
+constexpr double netWrongCodeMillis = 1000;  // after an address's first wrong join code, its next is looked at this much later; doubling
+constexpr double netWrongCodeMostMillis = 60000;     // but never more than this
+constexpr double netWrongCodeMemoryMillis = 600000;  // an address's wrong codes are forgotten this long after its last
+constexpr size_t netWrongCodeAddresses = 1024;       // at most this many addresses are remembered
+constexpr double netCodeChecksPerSecond = 10;        // join codes checked at most, from all addresses together
+constexpr double netCodeChecksAtOnce = 10;           // and at most this many in a burst
 constexpr double netSilenceMillis = 2500;    // a side not heard of for this long is gone
 constexpr double netAliveMillis = 250;       // a side that has sent nothing for this long says it is there
 constexpr double netLingerMillis = 10000;    // after a race, its last keys are sent again until the other side has ended it too

@@ -9,6 +9,7 @@
 
 #include "net/memory_transport.h"
 #include "net/session.h"
+#include "net/session_steps.h"
 #include "platform/backend.h"
 #include "platform/key_queue.h"
 #include "race/player_keys.h"
@@ -53,20 +54,21 @@ std::vector<NetEventKind> kinds(const SessionSide& side) {
     return out;
 }
 
-TEST_F(Session, TheRightCodeJoinsAndAWrongOneIsRefusedWithoutAWordOnTheHost) {
+TEST_F(Session, TheRightCodeJoinsAndAWrongOneIsRefusedAndCountedOnTheHost) {
     join(host.session.code + 1);
     ASSERT_EQ(kinds(guest), std::vector{NetEventKind::refused});
     EXPECT_EQ(guest.events[0].refusal.why, NetRefusal::wrongCode);
-    EXPECT_TRUE(host.events.empty());
-    EXPECT_EQ(host.session.latest.kind, NetEventKind::none);
+    ASSERT_EQ(kinds(host), std::vector{NetEventKind::wrongCodes});
+    EXPECT_EQ(host.session.latest.pass, 1u);
+    EXPECT_EQ(host.session.latest.address, memoryEndAddress(1));
     netClose(guest.session);
     guest = SessionSide{};
-    // The next try is looked at a second after the wrong one.
+    // The next try from that address is looked at a second after the wrong one.
     const double triedAt = memoryNetNow();
     join(host.session.code);
     ASSERT_EQ(kinds(guest), std::vector{NetEventKind::joined});
     EXPECT_GE(memoryNetNow() - triedAt, 1000 - 20);
-    EXPECT_EQ(kinds(host), std::vector{NetEventKind::guestJoined});
+    EXPECT_EQ(kinds(host), (std::vector{NetEventKind::wrongCodes, NetEventKind::guestJoined}));
     EXPECT_TRUE(netJoined(host.session));
     EXPECT_EQ(host.session.guestAddress, memoryEndAddress(1));
     EXPECT_EQ(netRole(guest.session), NetRole::guest);
@@ -152,9 +154,103 @@ TEST_F(Session, AKnockerThatSaysNothingIsSentAwayAndTheDoorOpensAgain) {
             }
     }
     ASSERT_TRUE(gone);
-    EXPECT_GT(goneAt, 5000);
+    EXPECT_GT(goneAt, 1000);
+    EXPECT_LT(goneAt, 1500);
     join(host.session.code);
     EXPECT_EQ(kinds(guest), std::vector{NetEventKind::joined});
+}
+
+// Strangers at the door, each at an address of its own (ends 2 and up): some
+// connect and say nothing, some guess codes, each again as soon as it is
+// sent away, as an attacker would.
+struct Stranger {
+    int end;
+    bool guesses;        // says hello with a wrong code; else says nothing
+    bool connected;
+    uint32_t refusals;   // wrong codes it was told of
+};
+
+void knockAgain(Stranger& s) {
+    std::string error;
+    memoryTransport(s.end).connect(memoryEndAddress(0), sessionPort, netProtocolVersion, error);
+    s.connected = false;
+}
+
+void tendStranger(Stranger& s, uint32_t wrongCode) {
+    const NetTransport& t = memoryTransport(s.end);
+    for (NetLinkEvent e{}; t.receive(e);) {
+        if (e.kind == NetLinkEvent::connected) {
+            s.connected = true;
+            if (s.guesses) t.send(e.peer, encodeHello({netProtocolVersion, wrongCode, NetFont::builtin}), true);
+        }
+        NetMessage m{};
+        std::string why;
+        if (e.kind == NetLinkEvent::received && decodeMessage(e.bytes, m, why) && m.type == NetType::refuse &&
+            m.refuse.why == NetRefusal::wrongCode)
+            ++s.refusals;
+        if (e.kind == NetLinkEvent::disconnected) knockAgain(s);
+    }
+}
+
+TEST_F(Session, StrangersKnockingGuessingAndHoldingTheDoorDoNotKeepTheFriendOut) {
+    std::vector<Stranger> strangers;
+    for (int end = 2; end < 22; ++end) strangers.push_back({end, end % 2 == 0, false, 0});
+    for (Stranger& s : strangers) knockAgain(s);
+    const uint32_t wrongCode = host.session.code == 999999 ? 100000 : host.session.code + 1;
+    const auto run = [&](int millis) {
+        for (int ms = 0; ms < millis; ++ms) {
+            runSides(1, random);
+            for (Stranger& s : strangers) tendStranger(s, wrongCode);
+        }
+    };
+    run(5000);  // the strangers have the door to themselves for a while
+    std::string error;
+    ASSERT_TRUE(netJoinStart(guest.session, sessionSetup<1>(1), memoryEndAddress(0), sessionPort, host.session.code, error));
+    const double knockedAt = memoryNetNow();
+    for (int ms = 0; ms < 15000 && guest.session.joining; ++ms) run(1);
+    ASSERT_EQ(kinds(guest), std::vector{NetEventKind::joined});
+    // A connect and a hello, a few round trips of 5 ms: no waiting behind the strangers.
+    EXPECT_LT(memoryNetNow() - knockedAt, 100);
+    EXPECT_EQ(host.session.guestAddress, memoryEndAddress(1));
+    // Each guessing address was slowed down on its own: a second after its
+    // first wrong code, then two, four: in its 5 s at the door three guesses,
+    // four at the most; then the friend is in and every knock is turned away
+    // as busy, unread.
+    run(2000);
+    uint32_t guesses = 0;
+    for (const Stranger& s : strangers) {
+        if (!s.guesses) continue;
+        EXPECT_GE(s.refusals, 2u) << memoryEndAddress(s.end);
+        EXPECT_LE(s.refusals, 4u) << memoryEndAddress(s.end);
+        guesses += s.refusals;
+    }
+    EXPECT_LE(guesses, uint32_t(netCodeChecksAtOnce + 5.1 * netCodeChecksPerSecond)) << "more codes checked than the door allows";
+    // The host's menu names the last address that guessed wrong and its count.
+    EXPECT_NE(host.session.latest.kind, NetEventKind::wrongCodes) << "the joined guest's news comes last";
+    bool counted = false;
+    for (const NetEvent& e : host.events)
+        if (e.kind == NetEventKind::wrongCodes) {
+            counted = true;
+            EXPECT_NE(e.address, memoryEndAddress(1)) << "the friend's address was counted";
+        }
+    EXPECT_TRUE(counted);
+    // The silent ones were sent away again and again, and the friend's race is not disturbed.
+    EXPECT_TRUE(netJoined(host.session));
+}
+
+TEST_F(Session, ManyAddressesGuessTogetherNoFasterThanTheDoorChecks) {
+    std::vector<Stranger> strangers;
+    for (int end = 2; end < memoryEndCount; ++end) strangers.push_back({end, true, false, 0});
+    for (Stranger& s : strangers) knockAgain(s);
+    const uint32_t wrongCode = host.session.code == 999999 ? 100000 : host.session.code + 1;
+    for (int ms = 0; ms < 2000; ++ms) {
+        runSides(1, random);
+        for (Stranger& s : strangers) tendStranger(s, wrongCode);
+    }
+    uint32_t guesses = 0;
+    for (const Stranger& s : strangers) guesses += s.refusals;
+    EXPECT_GE(guesses, uint32_t(netCodeChecksAtOnce + netCodeChecksPerSecond));  // the hellos wait their turn
+    EXPECT_LE(guesses, uint32_t(netCodeChecksAtOnce + 2 * netCodeChecksPerSecond));
 }
 
 TEST_F(Session, AGuestThatBreaksTheProtocolIsDropped) {

@@ -52,13 +52,11 @@ joinAs() {
     status=$?
 }
 
-# --- A wrong code: refused before any race, the host's screen unchanged.
-before=$(screen)
+# --- A wrong code: refused before any race, and the host's menu counts it.
 joinAs wrong --join "$hostIp" --code "$(printf '%06d' $(((10#$code + 1) % 1000000)))"
 [ "$status" = 2 ] || fail "a wrong code: status $status, wanted 2"
 grep -q "refused the join code" "$work/wrong.err" || fail "a wrong code: the guest said $(cat "$work/wrong.err")"
-sleep 0.5
-[ "$(screen)" = "$before" ] || fail "a wrong code changed the host's screen"
+waitFor "1 falscher Code von $guestIp"
 
 # --- The guest joins.
 DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" QUIRLZUG_DUMP_SURFACE="$work/guest.raw" \
