@@ -86,18 +86,24 @@ sockaddr_in ipv4(uint32_t address, uint16_t port) {
     return to;
 }
 
-// The broadcast address of every interface that is up and can broadcast;
+// The broadcast address of every network this machine is on (each once);
 // the limited broadcast when there is none.
 std::vector<uint32_t> broadcastAddresses() {
     std::vector<uint32_t> addresses;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) == 0) {
         for (ifaddrs* i = list; i && addresses.size() < 32; i = i->ifa_next) {
-            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_broadaddr) continue;
+            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask) continue;
             if (!(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_BROADCAST) || (i->ifa_flags & IFF_LOOPBACK)) continue;
-            sockaddr_in broadcast;
-            std::memcpy(&broadcast, i->ifa_broadaddr, sizeof broadcast);
-            addresses.push_back(ntohl(broadcast.sin_addr.s_addr));
+            // From the address and its mask: a link set up without "brd" has none of its own.
+            sockaddr_in address, mask;
+            std::memcpy(&address, i->ifa_addr, sizeof address);
+            std::memcpy(&mask, i->ifa_netmask, sizeof mask);
+            const uint32_t netmask = ntohl(mask.sin_addr.s_addr);
+            if (netmask >= 0xfffffffeu) continue;  // a point-to-point link
+            const uint32_t broadcast = ntohl(address.sin_addr.s_addr) | ~netmask;
+            if (std::find(addresses.begin(), addresses.end(), broadcast) == addresses.end())
+                addresses.push_back(broadcast);
         }
         freeifaddrs(list);
     }

@@ -3,8 +3,8 @@
 //   quirlzug-lan-probe answer NAME GAME_PORT [DISCOVERY_PORT]
 //       a host's responder: prints "answering", then answers queries until
 //       killed (60 s at most)
-//   quirlzug-lan-probe find [DISCOVERY_PORT]
-//       a guest's search: prints one line per host found
+//   quirlzug-lan-probe find [DISCOVERY_PORT [WAIT_MS]]
+//       a guest's search (WAIT_MS long, lanSearchMs unless told): prints one line per host found
 //       ("host NAME ADDRESS:PORT protocol P"), then "found N in M ms"
 #include <poll.h>
 
@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "find") == 0) {
         const auto started = Clock::now();
-        const std::vector<LanHost> hosts = findLanHosts(portArgument(argc, argv, 2));
+        const int wait = argc > 3 ? std::atoi(argv[3]) : lanSearchMs;
+        const std::vector<LanHost> hosts = findLanHosts(portArgument(argc, argv, 2), wait);
         const long took = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
         for (const LanHost& host : hosts)
             std::printf("host %s %s:%u protocol %u\n", host.name.c_str(), ipv4Text(host.address).c_str(),
@@ -52,6 +53,6 @@ int main(int argc, char** argv) {
         std::printf("found %zu in %ld ms\n", hosts.size(), took);
         return 0;
     }
-    std::fprintf(stderr, "usage: quirlzug-lan-probe answer NAME GAME_PORT [DISCOVERY_PORT] | find [DISCOVERY_PORT]\n");
+    std::fprintf(stderr, "usage: quirlzug-lan-probe answer NAME GAME_PORT [DISCOVERY_PORT] | find [DISCOVERY_PORT [WAIT_MS]]\n");
     return 2;
 }
