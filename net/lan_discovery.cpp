@@ -120,7 +120,10 @@ std::string writeLanQuery(uint32_t nonce) {
 }
 
 bool readLanQuery(std::string_view bytes, uint32_t& nonce) {
-    return bytes.size() == lanQuerySize && readHeader(bytes, kindQuery, nonce);
+    if (bytes.size() != lanQuerySize || !readHeader(bytes, kindQuery, nonce)) return false;
+    for (size_t i = headerSize; i < bytes.size(); ++i)
+        if (bytes[i] != '\0') return false;
+    return true;
 }
 
 std::string writeLanAnswer(uint32_t nonce, const LanHost& host) {

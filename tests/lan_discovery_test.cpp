@@ -91,7 +91,7 @@ TEST(LanDiscoveryFormat, RefusesBrokenQueries) {
     uint32_t nonce = 0;
     for (const std::string& bytes : {std::string(), good.substr(0, lanQuerySize - 1), good + '\0',
                                      writeLanAnswer(9, host("Anna")), std::string("QZLD\002") + good.substr(5),
-                                     std::string("QZLX") + good.substr(4)})
+                                     std::string("QZLX") + good.substr(4), good.substr(0, 20) + 'x' + good.substr(21)})
         EXPECT_FALSE(readLanQuery(bytes, nonce)) << bytes.size();
 }
 
