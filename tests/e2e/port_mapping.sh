@@ -5,7 +5,8 @@
 # server (203.0.113.10 and .11), which miniupnpd needs to accept a WAN
 # address in a documentation range. Cases: NAT-PMP maps (and renews a short
 # lease), UPnP maps where the router speaks no NAT-PMP, each mapping is in
-# the router's rules while held and gone once removed; behind a carrier's
+# the router's rules while held (a datagram from outside to the public port
+# reaches the game) and gone once removed; behind a carrier's
 # NAT (one more namespace masquerading 100.64.0.0/24) both are refused with
 # the reason. Every namespace and process is removed when the script ends.
 # $1: the build folder, holding tests/tools/quirlzug-map-probe and
@@ -182,6 +183,9 @@ mapCase() {
     grep -q "^$expected" "$out" || fail "$name: expected \"$expected ...\", got: $(head -1 "$out")"
     if grep -q "^mapped" "$out"; then
         [ "$(rules)" -ge 1 ] || fail "$name: the router holds no rule for port $gamePort"
+        # A friend outside reaches the game through the mapping.
+        inNs "$internet" bash -c "printf hello > /dev/udp/198.51.100.2/$gamePort"
+        waitFor "$out" "^heard from 198.51.100.1" 50 || fail "$name: a datagram to the public port did not reach the game"
         if [ "$hold" -gt 0 ]; then
             sleep "$hold"
             [ "$(rules)" -ge 1 ] || fail "$name: the router dropped the mapping within $hold s (not renewed)"

@@ -4,10 +4,12 @@
 //   mapped PROTOCOL ADDRESS:PORT in N ms
 //   refused REASON in N ms (DETAIL)
 // When mapped, it goes on polling (renewing) until the file GO exists
-// (20 s at most), then prints "still mapped" or "lost: REASON", removes the
+// (20 s at most), printing "heard from ADDRESS" for each datagram that
+// reaches its port, then prints "still mapped" or "lost: REASON", removes the
 // mapping and prints "removed in N ms".
 //
 //   quirlzug-map-probe PORT LEASE GO
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -68,7 +70,16 @@ int main(int argc, char** argv) {
     if (mapping.state == MappingState::mapped) {
         const auto holding = Clock::now();
         while (access(go.c_str(), F_OK) != 0 && millisSince(holding) < 20000) {
-            nap();
+            pollfd listening{fd, POLLIN, 0};
+            if (poll(&listening, 1, 5) > 0) {
+                char datagram[512];
+                sockaddr_in from{};
+                socklen_t fromSize = sizeof from;
+                if (recvfrom(fd, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &fromSize) >= 0) {
+                    std::printf("heard from %s\n", ipv4Text(ntohl(from.sin_addr.s_addr)).c_str());
+                    std::fflush(stdout);
+                }
+            }
             mapping = pollPortMapping();
             if (mapping.state != MappingState::mapped) break;
         }
