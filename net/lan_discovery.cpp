@@ -202,8 +202,8 @@ std::vector<LanHost> findLanHosts(uint16_t discoveryPort, int waitMs) {
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
         const ssize_t got = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
-        if (got < 0) continue;
         ++datagrams;
+        if (got < 0) continue;
         LanHost host;
         if (fromSize != sizeof from || from.sin_family != AF_INET || ntohs(from.sin_port) != discoveryPort) continue;
         if (!readLanAnswer(std::string_view(buffer, size_t(got)), nonce, host)) continue;

@@ -3,7 +3,8 @@
 # bridge in a fourth), a guest and two hosts' responders. With one host
 # answering, the guest finds it (its name, its address on the link, its game
 # port); with two, it lists both; a host's responder that was sent garbage
-# still answers; a guest alone finds none, in its bounded time. Every
+# still answers; two games hosting on one machine are both listed, and a
+# guest on a host's own machine finds it too; a guest alone finds none, in its bounded time. Every
 # namespace and process is removed when the script ends.
 # $1: the build folder, holding tests/tools/quirlzug-lan-probe.
 set -u
@@ -62,12 +63,12 @@ answer() {
     fail "the responder $2 did not start: $(cat "$work/$2.out")"
 }
 
-# search CASE EXPECTED-COUNT LINES...: the guest's search finds that many
-# hosts, each line among them.
+# search CASE EXPECTED-COUNT LINES...: the guest's search (in the namespace
+# $from, the guest's unless set) finds that many hosts, each line among them.
 search() {
     local name=$1 count=$2 line
     shift 2
-    ip netns exec "$guest" "$probe" find > "$work/$name.found" 2>&1
+    ip netns exec "${from:-$guest}" "$probe" find > "$work/$name.found" 2>&1
     echo "$name: $(tail -1 "$work/$name.found")"
     grep -q "^found $count in" "$work/$name.found" || fail "$name: expected $count host(s): $(cat "$work/$name.found")"
     for line in "$@"; do
@@ -86,5 +87,12 @@ ip netns exec "$guest" bash -c 'printf x > /dev/udp/10.1.0.2/47358;
     printf "QZLD\002\001%058d" 0 > /dev/udp/10.1.0.2/47358;
     printf "QZLD\001\001%080d" 0 > /dev/udp/10.1.0.2/47358'
 search after-garbage 2 "host Anna 10.1.0.2:47360 protocol 1" "host Bert 10.1.0.3:47400 protocol 1"
+
+# A second game hosting on Bert's machine is a host of its own.
+answer "$hostB" Cora 47410
+search same-machine 3 "host Anna 10.1.0.2:47360 protocol 1" "host Bert 10.1.0.3:47400 protocol 1" \
+    "host Cora 10.1.0.3:47410 protocol 1"
+# A guest on a host's own machine finds it too.
+from=$hostA search guest-beside-host 3 "host Anna 10.1.0.2:47360 protocol 1"
 
 finish "LAN discovery"
