@@ -3,8 +3,8 @@
 # router namespace, between a player's namespace (the LAN, 10.0.0.0/24) and
 # an "internet" namespace (198.51.100.0/24) that also holds a small STUN
 # server (203.0.113.10 and .11), which miniupnpd needs to accept a WAN
-# address in a documentation range. Cases: NAT-PMP maps (and renews a short
-# lease), UPnP maps where the router speaks no NAT-PMP, each mapping is in
+# address in a documentation range. Cases: NAT-PMP maps, UPnP maps where
+# the router speaks no NAT-PMP, each renewing a lease of 4 s; each mapping is in
 # the router's rules while held (a datagram from outside to the public port
 # reaches the game) and gone once removed; behind a carrier's
 # NAT (one more namespace masquerading 100.64.0.0/24) both are refused with
@@ -208,10 +208,10 @@ startRouter yes
 mapCase natpmp "mapped NAT-PMP 198.51.100.2:$gamePort" 4 9
 unhome
 
-# --- A router that speaks UPnP only.
+# --- A router that speaks UPnP only (the lease renewed by the thread).
 home
 startRouter no
-mapCase upnp "mapped UPnP 198.51.100.2:$gamePort" 3600 0
+mapCase upnp "mapped UPnP 198.51.100.2:$gamePort" 4 9
 unhome
 
 # --- Behind a carrier's NAT: both refuse, and the reason says why.
