@@ -20,13 +20,23 @@ hostA="qzla$$"
 hostB="qzlb$$"
 pids=()
 
+# removeNamespace NS: ends what still runs in NS (only this script's programs
+# run there), then removes it.
+removeNamespace() {
+    local pid
+    for pid in $(ip netns pids "$1" 2> /dev/null); do kill "$pid" 2> /dev/null; done
+    ip netns del "$1" 2> /dev/null
+}
+
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
-    for ns in "$link" "$guest" "$hostA" "$hostB"; do ip netns del "$ns" 2> /dev/null; done
+    for ns in "$link" "$guest" "$hostA" "$hostB"; do removeNamespace "$ns"; done
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 command -v ip > /dev/null || { echo "FAIL: ip is not installed (./run test installs it)"; exit 1; }
 if [ "$(id -u)" != 0 ]; then
@@ -37,9 +47,10 @@ if ! ip netns add "$link" 2> "$work/netns.err"; then
     echo "SKIP: this machine cannot make network namespaces: $(cat "$work/netns.err")"
     exit 77
 fi
-# Namespaces of a run killed outright (no trap ran) go once their process has.
+# Namespaces of a run killed outright (no trap ran), and what still runs in
+# them, go once that run's process has.
 for ns in $(ip netns list | awk '{print $1}'); do
-    case $ns in qzl[lgab][0-9]*) kill -0 "${ns#qzl?}" 2> /dev/null || ip netns del "$ns" 2> /dev/null ;; esac
+    case $ns in qzl[lgab][0-9]*) kill -0 "${ns#qzl?}" 2> /dev/null || removeNamespace "$ns" ;; esac
 done
 
 ip netns exec "$link" ip link add lanbr type bridge

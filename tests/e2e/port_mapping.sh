@@ -26,13 +26,23 @@ carrier="qzmc$$"
 pids=()
 gamePort=47370
 
+# removeNamespace NS: ends what still runs in NS (only this script's programs
+# run there), then removes it.
+removeNamespace() {
+    local pid
+    for pid in $(ip netns pids "$1" 2> /dev/null); do kill "$pid" 2> /dev/null; done
+    ip netns del "$1" 2> /dev/null
+}
+
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
-    for ns in "$internet" "$router" "$player" "$carrier"; do ip netns del "$ns" 2> /dev/null; done
+    for ns in "$internet" "$router" "$player" "$carrier"; do removeNamespace "$ns"; done
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 for tool in ip nft miniupnpd; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (./run test installs it)"; exit 1; }
@@ -46,9 +56,10 @@ if ! ip netns add "$internet" 2> "$work/netns.err"; then
     exit 77
 fi
 ip netns del "$internet"
-# Namespaces of a run killed outright (no trap ran) go once their process has.
+# Namespaces of a run killed outright (no trap ran), and what still runs in
+# them, go once that run's process has.
 for ns in $(ip netns list | awk '{print $1}'); do
-    case $ns in qzm[irpc][0-9]*) kill -0 "${ns#qzm?}" 2> /dev/null || ip netns del "$ns" 2> /dev/null ;; esac
+    case $ns in qzm[irpc][0-9]*) kill -0 "${ns#qzm?}" 2> /dev/null || removeNamespace "$ns" ;; esac
 done
 
 inNs() {
@@ -127,7 +138,7 @@ unhome() {
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
     pids=()
-    for ns in "$internet" "$router" "$player" "$carrier"; do ip netns del "$ns" 2> /dev/null; done
+    for ns in "$internet" "$router" "$player" "$carrier"; do removeNamespace "$ns"; done
 }
 
 # waitFor FILE TEXT TENTHS: until FILE holds TEXT, at most TENTHS tenths of a second.
