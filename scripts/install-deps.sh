@@ -6,13 +6,16 @@
 #          (GoogleTest, google-benchmark, nlohmann-json, a virtual X server,
 #          tmux, xdotool, screenshot tools, a window manager, Python for
 #          tools/compare_sims.sh, clang++ with its sanitizer and libFuzzer
-#          runtimes for the fuzzing harnesses)
+#          runtimes for the fuzzing harnesses, a UPnP and NAT-PMP router
+#          daemon the port mapping tests run in a network namespace)
 set -euo pipefail
 
-play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev libenet-dev)
+play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev libenet-dev
+  libnatpmp-dev libminiupnpc-dev)
 sim_packages=(libgif-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb x11-utils xdotool tmux
-  imagemagick openbox python3 clang libclang-rt-14-dev iproute2 nftables vde-switch vde-wirefilter procps)
+  imagemagick openbox python3 clang libclang-rt-14-dev iproute2 nftables vde-switch vde-wirefilter procps
+  miniupnpd-nftables)
 
 case "${1:-play}" in
 play) packages=("${play_packages[@]}") ;;
