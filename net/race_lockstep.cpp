@@ -81,6 +81,7 @@ void netLinger(NetSession& s, double now) {
 }
 
 uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
+    if (s.role == NetRole::none) return clockSeed;  // a game of one machine: there may be no link at all
     const NetTransport& link = s.setup.link;
     s.ended = false;
     s.otherEnded = false;

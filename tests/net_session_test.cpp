@@ -448,6 +448,13 @@ TEST_P(WholeRace, EndsTheSameOnBothSides) {
     host.keysToType = {one.left, one.right, one.faster, one.shield, two.left, '7'};
     guest.keysToType = {one.left, one.right, two.slower, two.right, 'x'};
     host.typeChance = guest.typeChance = 0.4;
+    // The gauge marks carried over from the host's race before.
+    NetStart hostStart{};
+    hostStart.settings = gameSettings;
+    for (WormIndex i = 1; i <= wormCount; ++i) {
+        worms[i].lastBoostMark = hostStart.lastBoostMark[i] = uint8_t(20 + 5 * i);
+        worms[i].lastBrakeMark = hostStart.lastBrakeMark[i] = uint8_t(60 - 3 * i);
+    }
     beginSideRace(host, 0x1234567890ull);
     runSides(40000, random);
     ASSERT_TRUE(host.race.ended && guest.race.ended);
@@ -461,22 +468,23 @@ TEST_P(WholeRace, EndsTheSameOnBothSides) {
         EXPECT_FALSE(reported(*side, NetEventKind::endRace));
     }
     // The guest's keys are player 2's; the host's player 2 keys and the guest's other keys never reach the race.
-    size_t hostKeys = 0, guestKeys = 0;
+    // Player 2's left comes only from the guest's player 1 left: the host's own is dropped.
+    size_t hostKeys = 0, guestKeys = 0, mapped = 0;
     for (const auto& pass : host.race.queued)
         for (const KeyStroke& key : pass) {
             EXPECT_NE(key.code, uint8_t('x'));
+            if (key.code == two.left) ++mapped;
             if (key.code == one.left || key.code == one.right || key.code == one.faster || key.code == one.shield) ++hostKeys;
             if (key.code == two.left || key.code == two.right || key.code == two.slower) ++guestKeys;
         }
     EXPECT_GT(hostKeys, 20u);
     EXPECT_GT(guestKeys, 20u);
+    EXPECT_GT(mapped, 5u);
 
     const NetStart start = guest.session.start;
     EXPECT_EQ(start.settings.baseSpeed, 40);
     EXPECT_EQ(start.wins[2], 2);
     EXPECT_EQ(start.firstTo, 3);
-    NetStart hostStart = start;
-    hostStart.settings = gameSettings;
     hostStart.seed = host.race.seed;
     const RealRace onHost = runRealRace(hostStart, host.race.queued);
     const RealRace onGuest = runRealRace(start, guest.race.queued);
