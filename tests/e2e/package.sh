@@ -32,7 +32,7 @@ arch=$(dpkg --print-architecture)
 game_deb="$work/debs/quirlzug_${version}_${arch}.deb"
 [ -f "$game_deb" ] || { ls "$work/debs"; echo "FAIL: no $(basename "$game_deb")"; exit 1; }
 lobby_deb="$work/debs/quirlzug-lobby_${version}_${arch}.deb"
-if grep -qs 'quirlzug-lobby' "$source_dir/lobby/CMakeLists.txt"; then
+if grep -rqs --include=CMakeLists.txt 'add_executable(quirlzug-lobby' "$source_dir"; then
     [ -f "$lobby_deb" ] || fail "the tree has the lobby, but there is no $(basename "$lobby_deb")"
 else
     [ -e "$lobby_deb" ] && fail "a lobby package from a tree without the lobby"
