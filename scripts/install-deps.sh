@@ -7,7 +7,11 @@
 #          tmux, xdotool, screenshot tools, a window manager, Python for
 #          tools/compare_sims.sh, clang++ with its sanitizer and libFuzzer
 #          runtimes for the fuzzing harnesses, a UPnP and NAT-PMP router
-#          daemon the port mapping tests run in a network namespace)
+#          daemon the port mapping tests run in a network namespace), and all
+#          that package needs and the checkers of the menu entry, AppStream
+#          data and manual pages
+#   package the game, the simulator and Debian's tools that make and check
+#          packages (./run package)
 set -euo pipefail
 
 play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev libenet-dev
@@ -16,13 +20,20 @@ sim_packages=(libgif-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb x11-utils xdotool tmux
   imagemagick openbox python3 clang libclang-rt-14-dev iproute2 nftables vde-switch vde-wirefilter procps
   miniupnpd-nftables)
+# The packages' builds: debhelper and dpkg-dev, lintian, and what
+# debian/control's Build-Depends adds to the build's.
+package_packages=(debhelper dpkg-dev lintian libnatpmp-dev libminiupnpc-dev)
+# The checkers of the installed files: desktop-file-validate, appstreamcli, man.
+install_check_packages=(desktop-file-utils appstream man-db groff-base)
 
 case "${1:-play}" in
 play) packages=("${play_packages[@]}") ;;
 build) packages=("${play_packages[@]}" "${sim_packages[@]}") ;;
-test) packages=("${play_packages[@]}" "${sim_packages[@]}" "${test_packages[@]}") ;;
+test) packages=("${play_packages[@]}" "${sim_packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
+  "${install_check_packages[@]}") ;;
+package) packages=("${play_packages[@]}" "${sim_packages[@]}" "${package_packages[@]}") ;;
 *)
-  echo "usage: scripts/install-deps.sh play|build|test" >&2
+  echo "usage: scripts/install-deps.sh play|build|test|package" >&2
   exit 2
   ;;
 esac
