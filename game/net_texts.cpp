@@ -1,6 +1,8 @@
 // Network play's words, each where the session's event or state calls for it.
 #include "game/net_texts.h"
 
+#include "game/invocation.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -50,7 +52,10 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
         const std::string where = addresses.front() + ":" + std::to_string(s.port);
         const std::string code = std::to_string(s.code);
         const std::string event = outcomeText(s);
-        note = event.empty() ? "Mitspielen: quirlzug --join " + where + " --code " + code
+        // The command as the user types it: "quirlzug" once installed, the
+        // path it was started by from a build folder.
+        static const std::string command = commandName();
+        note = event.empty() ? "Mitspielen: " + command + " --join " + where + " --code " + code
                              : event + ". " + where + ", Code " + code;
         for (size_t i = 1; i < addresses.size(); ++i) note += (i == 1 ? "\nAuch unter " : ", ") + addresses[i];
     }
