@@ -609,10 +609,8 @@ void playAsGuest() {
     for (;;) {
         waitForHostsRace();
         const NetStart& start = *netPendingStart(netSession);
-        gameSettings = start.settings;
+        applyRaceStart(start.begins);
         for (WormIndex i = 1; i <= wormCount; ++i) {
-            worms[i].lastBoostMark = start.lastBoostMark[i];
-            worms[i].lastBrakeMark = start.lastBrakeMark[i];
             raceScores.wins[i] = start.wins[i];
         }
         // The host's count is the one shown.

@@ -84,7 +84,7 @@ bool readFont(Reader& r, NetFont& font) {
 
 bool readStart(Reader& r, NetStart& s, std::string& why) {
     s.race = r.u32();
-    GameSettings& g = s.settings;
+    GameSettings& g = s.begins.settings;
     g.turnStep = r.u8();
     g.baseSpeed = r.u8();
     g.reserveRate = r.u16();
@@ -95,16 +95,26 @@ bool readStart(Reader& r, NetStart& s, std::string& why) {
     g.playerName[0].clear();
     g.playerName[1] = r.text();
     g.playerName[2] = r.text();
-    s.lastBoostMark[0] = s.lastBrakeMark[0] = 0;
-    for (int i = 1; i <= 4; ++i) s.lastBoostMark[i] = r.u8();
-    for (int i = 1; i <= 4; ++i) s.lastBrakeMark[i] = r.u8();
-    s.seed = r.u64();
+    s.begins.lastBoostMark[0] = s.begins.lastBrakeMark[0] = 0;
+    for (int i = 1; i <= 4; ++i) s.begins.lastBoostMark[i] = r.u8();
+    for (int i = 1; i <= 4; ++i) s.begins.lastBrakeMark[i] = r.u8();
+    s.begins.seed = r.u64();
+    NetFont font{};
+    const bool fontKnown = readFont(r, font);
+    s.begins.builtinFont = font == NetFont::builtin;
+    s.begins.roster.seat[0] = {};
+    for (int i = 1; i <= 4; ++i) {
+        const uint8_t seat = r.u8();
+        s.begins.roster.seat[i] = {(seat & 0x80) != 0 ? Driver::computer : Driver::network, uint8_t(seat & 0x7F)};
+    }
     s.inputDelay = r.u16();
     s.startPauseMillis = r.u16();
     s.wins[0] = 0;
     for (int i = 1; i <= 4; ++i) s.wins[i] = r.u16();
     s.firstTo = r.u16();
     if (!r.done()) return fail(why, "a start message of the wrong length");
+    if (!fontKnown) return fail(why, "a start message with an unknown font");
+    if (!rosterPlayable(s.begins.roster)) return fail(why, "a start message seating the worms as no race can");
     // The race divides by these three: the host's editor never lets them be 0.
     if (g.turnStep == 0 || g.reserveRate == 0 || g.computerSkill == 0)
         return fail(why, "a start message with a setting of 0 that is never 0");
@@ -172,7 +182,7 @@ std::string encodeRefuse(const NetRefuse& refuse) {
 std::string encodeStart(const NetStart& s) {
     Writer w = begin(NetType::start);
     w.u32(s.race);
-    const GameSettings& g = s.settings;
+    const GameSettings& g = s.begins.settings;
     w.u8(g.turnStep);
     w.u8(g.baseSpeed);
     w.u16(g.reserveRate);
@@ -181,9 +191,14 @@ std::string encodeStart(const NetStart& s) {
     for (int i = 1; i <= 4; ++i) w.u8(g.wormColour[i]);
     w.text(g.playerName[1]);
     w.text(g.playerName[2]);
-    for (int i = 1; i <= 4; ++i) w.u8(s.lastBoostMark[i]);
-    for (int i = 1; i <= 4; ++i) w.u8(s.lastBrakeMark[i]);
-    w.u64(s.seed);
+    for (int i = 1; i <= 4; ++i) w.u8(s.begins.lastBoostMark[i]);
+    for (int i = 1; i <= 4; ++i) w.u8(s.begins.lastBrakeMark[i]);
+    w.u64(s.begins.seed);
+    w.u8(uint8_t(s.begins.builtinFont ? NetFont::builtin : NetFont::stroked));
+    for (int i = 1; i <= 4; ++i) {
+        const Seat& seat = s.begins.roster.seat[i];
+        w.u8(uint8_t((seat.driver == Driver::computer ? 0x80 : 0) | (seat.player & 0x7F)));
+    }
     w.u16(s.inputDelay);
     w.u16(s.startPauseMillis);
     for (int i = 1; i <= 4; ++i) w.u16(s.wins[i]);

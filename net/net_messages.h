@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "platform/key_codes.h"
+#include "race/race_start.h"
 #include "state/settings.h"
 
 // Raised whenever a message changes its form or meaning; both sides must agree.
-constexpr uint16_t netProtocolVersion = 1;
+constexpr uint16_t netProtocolVersion = 2;
 // The port a host listens on unless told otherwise.
 constexpr uint16_t netDefaultPort = 47360;
 // No message is longer: larger datagrams are refused before they are read.
@@ -64,10 +65,7 @@ struct NetRefuse {
 
 struct NetStart {
     uint32_t race;                 // the host's race number in this run, from 1
-    GameSettings settings;         // as the host's race runs with them
-    uint8_t lastBoostMark[5];      // worm 1 to 4's marks as the race begins (entry 0 unused)
-    uint8_t lastBrakeMark[5];
-    uint64_t seed;                 // what the host's race seeds its generator with
+    RaceStart begins;              // what the host's race begins with: settings, marks, seed, font, roster
     uint16_t inputDelay;           // D: a key typed before pass P is read from pass P + D
     uint16_t startPauseMillis;     // how long the host's start pause still lasts as it sends this
     uint16_t wins[5];              // the host's count of each worm's wins (entry 0 unused)

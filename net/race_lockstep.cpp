@@ -96,17 +96,13 @@ uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
         lockstepStart(s.lockstep, NetSide::guest, s.start.race, s.start.inputDelay);
         s.inLockstep = true;
         s.lastSentAt = 0;
-        return s.start.seed;
+        return s.start.begins.seed;
     }
     if (s.role != NetRole::host || s.guest < 0) return clockSeed;
     NetStart start{};
     start.race = ++s.races;
-    start.settings = gameSettings;
-    for (WormIndex i = 1; i <= wormCount; ++i) {
-        start.lastBoostMark[i] = worms[i].lastBoostMark;
-        start.lastBrakeMark[i] = worms[i].lastBrakeMark;
-    }
-    start.seed = clockSeed;
+    start.begins = captureRaceStart(clockSeed);
+    start.begins.builtinFont = s.setup.font == NetFont::builtin;
     start.inputDelay = uint16_t(netInputDelay(s));
     start.startPauseMillis = s.setup.startPauseMillis;
     for (WormIndex i = 1; i <= wormCount; ++i) start.wins[i] = score.wins[i];

@@ -40,6 +40,10 @@ inline bool drivenByPerson(WormIndex i) { return roster.seat[i].driver != Driver
 inline bool drivenHere(WormIndex i) { return roster.seat[i].driver == Driver::keyboard; }
 // The worm a person's key set steers, 0 for none.
 WormIndex wormOfPlayer(uint8_t player);
+// Whether a roster is one this game can race: each person's key set (1 or 2)
+// seated once, each computer numbered 1 or 2. The readers of replays and of
+// the network's start refuse any other.
+bool rosterPlayable(const Roster& roster);
 // Whether two rosters seat persons and computers alike (who is where does
 // not matter to the race: a person at the keyboard and one over the network
 // are the same to it).

@@ -163,28 +163,43 @@ TEST(NetMessages, KeysRoundTripAndTruncationsAreRefused) {
     EXPECT_FALSE(decodeMessage(bytes + "x", m, why));
 }
 
-TEST(NetMessages, StartRoundTripsAndRefusesZeroDivisors) {
+TEST(NetMessages, StartRoundTripsAndRefusesWhatNoRaceCanRun) {
     NetStart start{};
     start.race = 3;
-    start.settings = {30, 6, 7, 5, 100, {0, 11, 14, 10, 12}, {"", "Jrg", std::string(255, 'x')}};
+    start.begins.settings = {30, 6, 7, 5, 100, {0, 11, 14, 10, 12}, {"", "Jrg", std::string(255, 'x')}};
     for (int i = 1; i <= 4; ++i) {
-        start.lastBoostMark[i] = uint8_t(i);
-        start.lastBrakeMark[i] = uint8_t(10 + i);
+        start.begins.lastBoostMark[i] = uint8_t(i);
+        start.begins.lastBrakeMark[i] = uint8_t(10 + i);
         start.wins[i] = uint16_t(100 * i);
     }
-    start.seed = 0xFFFFFFFFFFFFFFFFull;
+    start.begins.seed = 0xFFFFFFFFFFFFFFFFull;
     start.inputDelay = 150;
     start.startPauseMillis = 9990;
     start.firstTo = 3;
     NetMessage m{};
     std::string why;
     ASSERT_TRUE(decodeMessage(encodeStart(start), m, why)) << why;
-    EXPECT_EQ(m.start.settings.playerName[2], start.settings.playerName[2]);
-    EXPECT_EQ(m.start.seed, start.seed);
+    EXPECT_EQ(m.start.begins.settings.playerName[2], start.begins.settings.playerName[2]);
+    EXPECT_EQ(m.start.begins.seed, start.begins.seed);
     EXPECT_EQ(m.start.wins[4], 400);
-    EXPECT_EQ(m.start.lastBrakeMark[4], 14);
-    start.settings.reserveRate = 0;
-    EXPECT_FALSE(decodeMessage(encodeStart(start), m, why));
+    EXPECT_EQ(m.start.begins.lastBrakeMark[4], 14);
+    EXPECT_FALSE(m.start.begins.builtinFont);
+    EXPECT_TRUE(sameRace(m.start.begins.roster, defaultRoster));
+    EXPECT_EQ(m.start.begins.roster.seat[2].driver, Driver::network) << "a person in a start is the other machine's";
+    start.begins.builtinFont = true;
+    start.begins.roster = {{{}, {Driver::computer, 2}, {Driver::keyboard, 1}, {Driver::computer, 1}, {Driver::keyboard, 2}}};
+    ASSERT_TRUE(decodeMessage(encodeStart(start), m, why)) << why;
+    EXPECT_TRUE(m.start.begins.builtinFont);
+    EXPECT_TRUE(sameRace(m.start.begins.roster, start.begins.roster));
+    // No race divides by zero, and none seats one player twice.
+    NetStart wrong = start;
+    wrong.begins.settings.reserveRate = 0;
+    EXPECT_FALSE(decodeMessage(encodeStart(wrong), m, why));
+    wrong = start;
+    wrong.begins.roster.seat[4] = {Driver::keyboard, 1};
+    EXPECT_FALSE(decodeMessage(encodeStart(wrong), m, why));
+    wrong.begins.roster.seat[4] = {Driver::keyboard, 3};
+    EXPECT_FALSE(decodeMessage(encodeStart(wrong), m, why));
 }
 
 }  // namespace

@@ -412,13 +412,9 @@ RealRace runRealRace(const NetStart& start, const std::vector<std::vector<KeyStr
     };
     platform.closeWindow = saveOnce;
     passKeys = &keys;
-    raceSeed = start.seed;
+    raceSeed = start.begins.seed;
     savedReplay.clear();
-    gameSettings = start.settings;
-    for (WormIndex i = 1; i <= wormCount; ++i) {
-        worms[i].lastBoostMark = start.lastBoostMark[i];
-        worms[i].lastBrakeMark = start.lastBrakeMark[i];
-    }
+    applyRaceStart(start.begins);
     clearKeyQueue();
     runRace();
     platform = saved;
@@ -450,10 +446,11 @@ TEST_P(WholeRace, EndsTheSameOnBothSides) {
     host.typeChance = guest.typeChance = 0.4;
     // The gauge marks carried over from the host's race before.
     NetStart hostStart{};
-    hostStart.settings = gameSettings;
+    hostStart.begins.settings = gameSettings;
+    hostStart.begins.builtinFont = true;  // both sides draw with the built-in font (sessionSetup's)
     for (WormIndex i = 1; i <= wormCount; ++i) {
-        worms[i].lastBoostMark = hostStart.lastBoostMark[i] = uint8_t(20 + 5 * i);
-        worms[i].lastBrakeMark = hostStart.lastBrakeMark[i] = uint8_t(60 - 3 * i);
+        worms[i].lastBoostMark = hostStart.begins.lastBoostMark[i] = uint8_t(20 + 5 * i);
+        worms[i].lastBrakeMark = hostStart.begins.lastBrakeMark[i] = uint8_t(60 - 3 * i);
     }
     beginSideRace(host, 0x1234567890ull);
     runSides(40000, random);
@@ -482,10 +479,10 @@ TEST_P(WholeRace, EndsTheSameOnBothSides) {
     EXPECT_GT(mapped, 5u);
 
     const NetStart start = guest.session.start;
-    EXPECT_EQ(start.settings.baseSpeed, 40);
+    EXPECT_EQ(start.begins.settings.baseSpeed, 40);
     EXPECT_EQ(start.wins[2], 2);
     EXPECT_EQ(start.firstTo, 3);
-    hostStart.seed = host.race.seed;
+    hostStart.begins.seed = host.race.seed;
     const RealRace onHost = runRealRace(hostStart, host.race.queued);
     const RealRace onGuest = runRealRace(start, guest.race.queued);
     EXPECT_EQ(onHost.picture, onGuest.picture);

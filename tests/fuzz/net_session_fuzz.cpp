@@ -162,20 +162,20 @@ std::string madeMessage() {
         case 3: {
             NetStart start{};
             start.race = fuzz.hostileRace = 1 + script.byte();
-            start.settings = gameSettings;
-            start.settings.turnStep = std::max<uint8_t>(1, script.byte());
-            start.settings.baseSpeed = script.byte();
-            start.settings.reserveRate = std::max<uint16_t>(1, script.u16());
-            start.settings.computerSkill = std::max<uint8_t>(1, script.byte());
-            start.settings.shieldBudget = script.u16();
-            for (int i = 1; i <= 4; ++i) start.settings.wormColour[i] = script.byte();
-            start.settings.playerName[1] = script.bytes(script.byte() % 40);
+            start.begins.settings = gameSettings;
+            start.begins.settings.turnStep = std::max<uint8_t>(1, script.byte());
+            start.begins.settings.baseSpeed = script.byte();
+            start.begins.settings.reserveRate = std::max<uint16_t>(1, script.u16());
+            start.begins.settings.computerSkill = std::max<uint8_t>(1, script.byte());
+            start.begins.settings.shieldBudget = script.u16();
+            for (int i = 1; i <= 4; ++i) start.begins.settings.wormColour[i] = script.byte();
+            start.begins.settings.playerName[1] = script.bytes(script.byte() % 40);
             for (int i = 1; i <= 4; ++i) {
-                start.lastBoostMark[i] = script.byte();
-                start.lastBrakeMark[i] = script.byte();
+                start.begins.lastBoostMark[i] = script.byte();
+                start.begins.lastBrakeMark[i] = script.byte();
                 start.wins[i] = script.byte();
             }
-            start.seed = uint64_t(script.u32()) << 32 | script.u32();
+            start.begins.seed = uint64_t(script.u32()) << 32 | script.u32();
             start.inputDelay = uint16_t(1 + script.byte());
             start.startPauseMillis = script.u16();
             start.firstTo = script.byte();
@@ -271,10 +271,10 @@ void runGuestRace() {
         if (millis == 20000) endGuestRace();
     };
     platform.closeWindow = endGuestRace;
-    gameSettings = start.settings;
+    gameSettings = start.begins.settings;
     for (WormIndex i = 1; i <= wormCount; ++i) {
-        worms[i].lastBoostMark = start.lastBoostMark[i];
-        worms[i].lastBrakeMark = start.lastBrakeMark[i];
+        worms[i].lastBoostMark = start.begins.lastBoostMark[i];
+        worms[i].lastBrakeMark = start.begins.lastBrakeMark[i];
     }
     clearKeyQueue();
     fuzz.racing = true;
