@@ -15,16 +15,20 @@ std::string cannot(const std::string& path, const std::string& why) { return "ca
 
 bool openOutput(const std::string& path, bool neverReplace, OutputFile& file, std::string& error) {
     file = {path, {"", -1, 0}, neverReplace, -1};
+    // A file or a symlink at the temporary name is left over from a run that
+    // was cut short; the temporary is made anew, never through a symlink.
+    const std::string temporary = path + outputTemporarySuffix;
     struct stat status {};
+    if (lstat(temporary.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+        unlink(temporary.c_str());
     if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !neverReplace) {
         file.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (file.fd >= 0) return true;
         error = cannot(path, std::strerror(errno));
         return false;
     }
-    // A file or a symlink at the temporary name is left over from a run that was cut short.
     std::string why;
-    if (!startWholeFile(path, path + outputTemporarySuffix, file.whole, why)) {
+    if (!startWholeFile(path, temporary, file.whole, why)) {
         error = cannot(path, why);
         return false;
     }
