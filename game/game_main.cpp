@@ -2,16 +2,19 @@
 #include <cstdio>
 
 #include "game/game_backend.h"
+#include "game/kept_settings.h"
 #include "game/key_file.h"
 #include "game/net_play.h"
 #include "game/options.h"
 #include "game/replay_viewer.h"
+#include "game/results.h"
 #include "game/terminal.h"
 #include "platform/console.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
     readGameOptions(argc, argv);
+    if (gameOptions.results) printResults(gameOptions.today);
     const std::string keyFileProblem = loadKeyFile();
     if (!gameOptions.replayFile.empty()) {
         if (!keyFileProblem.empty()) {
@@ -37,7 +40,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    const std::string settingsProblem = gameOptions.defaults ? "" : loadKeptSettings();
     useGameBackend();
-    if (!keyFileProblem.empty()) showBelowMenu(keyFileProblem);
+    if (!gameOptions.defaults) keepSettings();
+    const std::string notice = keyFileProblem + (!keyFileProblem.empty() && !settingsProblem.empty() ? "\n" : "") + settingsProblem;
+    if (!notice.empty()) showBelowMenu(notice);
     endProgram(runProgram());
 }

@@ -98,21 +98,27 @@ std::string nameNumber(const std::string& stem, int k) {
 
 }  // namespace
 
-ReplayPlace replayPlace(std::string& error) {
-    if (!gameOptions.replays.empty()) return {gameOptions.replays, ""};
+ReplayPlace gameStatePlace(std::string& error) {
     const std::string home = homeFolder();
     const std::string state = absoluteVariable("XDG_STATE_HOME");
     if (!state.empty()) {
         // Below the home the state folder may be made as the rest; elsewhere
         // it is made only in a folder that exists.
         const std::string root = !home.empty() && inside(state, home) ? home : fs::path(state).parent_path().string();
-        return {state == "/" ? "/quirlzug/replays" : state + "/quirlzug/replays", root};
+        return {state == "/" ? "/quirlzug" : state + "/quirlzug", root};
     }
     if (home.empty()) {
         error = "there is no home folder (HOME is not set or not an absolute path)";
         return {};
     }
-    return {(home == "/" ? "" : home) + "/.local/state/quirlzug/replays", home};
+    return {(home == "/" ? "" : home) + "/.local/state/quirlzug", home};
+}
+
+ReplayPlace replayPlace(std::string& error) {
+    if (!gameOptions.replays.empty()) return {gameOptions.replays, ""};
+    ReplayPlace place = gameStatePlace(error);
+    if (!place.folder.empty()) place.folder += "/replays";
+    return place;
 }
 
 bool makeReplayFolder(const ReplayPlace& place, std::string& error) {
