@@ -44,6 +44,7 @@ struct PressAwaitingText {
     int32_t scancode;    // the key (its place), by which a turn it types is held
     char32_t character;  // what it types without Shift (SDL's keycode), to match its text by
     bool drop;           // its text gives nothing: a repeat's, a bound key's, a keypad digit's (given by the press)
+    bool keypad;         // a keypad digit or point: it types only with Num Lock on, which SDL does not always know
 };
 
 constexpr int pressesAwaitingText = 16;  // more are not waited for: the oldest go
@@ -54,15 +55,16 @@ struct WindowKeyReader {
     int32_t textScancode;  // the key whose text was read last; 0 for a text without a press
 };
 
-// What a key press types as text, or 0 for none (a key without a character,
-// Ctrl held, a keypad key with Num Lock off).
+inline bool isKeypadDigit(int32_t keycode) { return (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) || keycode == SDLK_KP_0; }
+
+// What a key press may type as text, or 0 for nothing (a key without a
+// character, Ctrl held).
 inline char32_t typedCharacter(int32_t keycode, uint16_t modifiers) {
     if ((modifiers & KMOD_CTRL) != 0) return 0;
-    const bool numLock = (modifiers & KMOD_NUM) != 0;
-    if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return numLock ? char32_t('1' + (keycode - SDLK_KP_1)) : 0;
+    if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return char32_t('1' + (keycode - SDLK_KP_1));
     switch (keycode) {
-        case SDLK_KP_0: return numLock ? U'0' : 0;
-        case SDLK_KP_PERIOD: return numLock ? U'.' : 0;
+        case SDLK_KP_0: return U'0';
+        case SDLK_KP_PERIOD: return U'.';
         case SDLK_KP_PLUS: return U'+';
         case SDLK_KP_MINUS: return U'-';
         case SDLK_KP_MULTIPLY: return U'*';
@@ -75,21 +77,28 @@ inline char32_t typedCharacter(int32_t keycode, uint16_t modifiers) {
 
 inline char32_t lowerAscii(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
 
-// The press that a text input belongs to: the oldest waiting press that
-// types the text's first character (the presses before it typed nothing:
-// a dead key, a key the input method swallowed), else the oldest waiting
-// press; the press leaves the queue. False when no press waits (a text of
-// the input method's own): the text is taken as typed.
+// The press that a text input belongs to, which leaves the queue: the oldest
+// waiting press that types the text's first character, a keypad key only if
+// no other key after it does (with Num Lock off a keypad key types nothing);
+// else the oldest waiting press but a keypad key. The presses before it
+// typed nothing (a dead key, a key the input method swallowed) and go too.
+// False when no press waits (a text of the input method's own): the text is
+// taken as typed.
 inline bool takePressOfText(WindowKeyReader& reader, std::string_view utf8, PressAwaitingText& press) {
-    if (reader.count == 0) return false;
     size_t at = 0;
     const long first = readUtf8(utf8, at);
-    int match = 0;
+    int match = -1;
     for (int i = 0; i < reader.count; ++i) {
-        if (first >= 0 && lowerAscii(reader.presses[i].character) == lowerAscii(char32_t(first))) {
-            match = i;
-            break;
-        }
+        const PressAwaitingText& candidate = reader.presses[i];
+        if (first < 0 || lowerAscii(candidate.character) != lowerAscii(char32_t(first))) continue;
+        if (match < 0 || (reader.presses[match].keypad && !candidate.keypad)) match = i;
+        if (!candidate.keypad) break;
+    }
+    for (int i = 0; match < 0 && i < reader.count; ++i)
+        if (!reader.presses[i].keypad) match = i;
+    if (match < 0) {
+        reader.count = 0;
+        return false;
     }
     press = reader.presses[match];
     reader.count -= match + 1;
@@ -98,13 +107,14 @@ inline bool takePressOfText(WindowKeyReader& reader, std::string_view utf8, Pres
 }
 
 // A press that will give a text input waits for it.
-inline void awaitText(WindowKeyReader& reader, int32_t scancode, char32_t character, bool drop) {
+inline void awaitText(WindowKeyReader& reader, int32_t keycode, int32_t scancode, uint16_t modifiers, bool drop) {
+    const char32_t character = typedCharacter(keycode, modifiers);
     if (character == 0) return;
     if (reader.count == pressesAwaitingText) {
         for (int i = 1; i < reader.count; ++i) reader.presses[i - 1] = reader.presses[i];
         --reader.count;
     }
-    reader.presses[reader.count++] = {scancode, character, drop};
+    reader.presses[reader.count++] = {scancode, character, drop, isKeypadDigit(keycode) || keycode == SDLK_KP_PERIOD};
 }
 
 // The action a code has by default: the players' keys, Escape, "p", Enter and
@@ -181,20 +191,19 @@ inline const BoundKey* boundKeyOf(const KeyBindings& bindings, int32_t keycode, 
 inline WindowAction readWindowKeyPress(WindowKeyReader& reader, const KeyBindings& bindings, int32_t keycode,
                                        int32_t scancode, uint16_t modifiers, bool repeat,
                                        std::vector<WindowKey>& keys) {
-    const char32_t typed = typedCharacter(keycode, modifiers);
     if (repeat) {
-        awaitText(reader, scancode, typed, true);
+        awaitText(reader, keycode, scancode, modifiers, true);
         return WindowAction::none;
     }
     const bool rebound = bindings.rebound[int(KeyAction::fullScreen)];
     if ((keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0 && !rebound)
         return WindowAction::fullScreen;
     if (const BoundKey* bound = boundKeyOf(bindings, keycode, scancode)) {
-        awaitText(reader, scancode, typed, true);
+        awaitText(reader, keycode, scancode, modifiers, true);
         return appendBoundKey(bound->action, keys);
     }
-    const bool keypadDigit = (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) || keycode == SDLK_KP_0;
-    awaitText(reader, scancode, typed, keypadDigit);
+    const bool keypadDigit = isKeypadDigit(keycode);
+    awaitText(reader, keycode, scancode, modifiers, keypadDigit);
     const auto plain = [&](uint8_t code) { appendDefaultKey(bindings, plainKey(code), keys); };
     const auto extended = [&](uint8_t code) { appendDefaultKey(bindings, extendedKey(code), keys); };
     const auto own = [&](KeyAction action, WindowAction asked) {
@@ -240,7 +249,7 @@ inline WindowAction readWindowKeyPress(WindowKeyReader& reader, const KeyBinding
 // of a keypad digit is dropped whole. reader.textScancode says which key typed it.
 inline void readWindowText(WindowKeyReader& reader, const KeyBindings& bindings, std::string_view utf8,
                            std::vector<WindowKey>& keys) {
-    PressAwaitingText press{0, 0, false};
+    PressAwaitingText press{0, 0, false, false};
     takePressOfText(reader, utf8, press);
     reader.textScancode = press.scancode;
     if (press.drop) return;

@@ -144,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(HeldTogether, WindowKeysTest, testing::Values(
                                     text("6"), repeated(SDLK_KP_6, KMOD_NUM), text("6")}, "97 54 "},
     KeysCase{"KeypadFirst", {press(SDLK_KP_6, KMOD_NUM), repeated(SDLK_KP_6, KMOD_NUM), press(SDLK_a), text("6"),
                              text("6"), text("a"), repeated(SDLK_a), text("a")}, "54 97 "},
+    // Num Lock on but SDL not knowing it (the lock switched elsewhere): the keypad's texts still go.
+    KeysCase{"KeypadTextNumLockUnknown", {press(SDLK_KP_6), text("6"), repeated(SDLK_KP_6), text("6"), press(SDLK_a),
+                                          repeated(SDLK_KP_6), text("a"), text("6")}, "54 97 "},
     // A press that typed nothing (a dead key) is passed over by the next text that is another key's.
     KeysCase{"DeadKeyPassedOver", {press(SDLK_CARET), press(SDLK_e), text("\xC3\xA9"), press(SDLK_a), text("a"),
                                    repeated(SDLK_a), text("a"), press(SDLK_6), repeated(SDLK_a), text("6"), text("a")},
