@@ -137,17 +137,23 @@ void keepSettingsNow() {
 // stages it is pacing pass passesRun + 1, which has not run. Normal context;
 // no window call.
 void keepRaceCutShort(RaceEnd end) {
-    if (game.stage == RaceStage::racing || game.stage == RaceStage::paused)
-        saveReplay(finishCutShortRecording(end, game.passesRun));
+    if (game.stage == RaceStage::racing || game.stage == RaceStage::paused) {
+        const Replay* replay = finishCutShortRecording(end, game.passesRun);
+        saveReplay(replay);
+        keepRaceResult(replay);
+    }
 }
 
-// Either way the other side of a network game is told at once.
+// Either way the other side of a network game is told at once, and the
+// settings are kept as they stand.
 void keepRaceCutShortBySignal() {
     keepRaceCutShort(RaceEnd::signal);
+    keepSettingsNow();
     netLeave();
 }
 void keepRaceCutShortByDisplay() {
     keepRaceCutShort(RaceEnd::display);
+    keepSettingsNow();
     netLeave();
 }
 

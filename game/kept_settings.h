@@ -15,7 +15,7 @@
 //   shieldBudget = 100
 //   wormColour = 11 14 10 12
 //   playerName1 = Spieler 1
-//   playerName2 = J\xf6rg          (UTF-8, the escapes of game/state_text.h)
+//   playerName2 = Jörg\s          (UTF-8, with the escapes of game/state_text.h)
 #pragma once
 
 #include <string>
