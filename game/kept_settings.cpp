@@ -7,6 +7,7 @@
 
 #include "game/replay_save.h"
 #include "game/state_text.h"
+#include "platform/key_notation.h"
 #include "platform/whole_file.h"
 
 namespace {
@@ -140,7 +141,7 @@ bool readKeptSettings(std::string_view text, GameSettings& settings, std::string
             const std::string head = std::string(keptSettingsFormat) + " ";
             if (line.substr(0, head.size()) != head) return fail("not a settings file of this game");
             if (line.substr(head.size()) != std::to_string(keptSettingsVersion))
-                return fail("a settings file of version " + std::string(line.substr(head.size())) +
+                return fail("a settings file of version " + shownInMessage(line.substr(head.size())) +
                             ", this game reads version " + std::to_string(keptSettingsVersion));
             continue;
         }
@@ -150,7 +151,7 @@ bool readKeptSettings(std::string_view text, GameSettings& settings, std::string
         const std::string_view name = trimmed(line.substr(0, equals));
         int field = 0;
         while (field < fieldCount && name != fieldNames[field]) ++field;
-        if (field == fieldCount) return fail("an unknown setting \"" + std::string(name) + "\"");
+        if (field == fieldCount) return fail("an unknown setting \"" + shownInMessage(name) + "\"");
         if (seenOn[field] != 0) return fail(std::string(fieldNames[field]) + " again (first on line " + std::to_string(seenOn[field]) + ")");
         seenOn[field] = number;
         std::string what;
