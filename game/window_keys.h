@@ -5,8 +5,9 @@
 // Keypad digits count as digits whether Num Lock is on or not: they are taken
 // from the key press, and the text input that Num Lock adds is dropped. Each
 // text input is matched to the press that typed it (PressAwaitingText), not
-// to the last press: an input method gives texts late, after the next press. The window's own keys (full screen, screenshot) give no code, nor
-// does the Pause key. A key the key file binds (key_file.h) gives its action's
+// to the last press: an input method gives texts late, after the next press.
+// The window's own keys (full screen, screenshot) give no code, nor does the
+// Pause key. A key the key file binds (key_file.h) gives its action's
 // code instead, and its text input is dropped; the default keys of an action
 // the file binds give nothing. The system's key repeats give nothing either:
 // the window repeats held turns itself (held_keys.h). Pure: the window feeds
