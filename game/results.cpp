@@ -185,7 +185,7 @@ std::string resultsTable(const ResultsRead& read, const std::string& heading) {
     std::stable_sort(standings.begin(), standings.end(), [](const auto& a, const auto& b) {
         return a.second.wins != b.second.wins ? a.second.wins > b.second.wins : a.second.races > b.second.races;
     });
-    std::string out = heading + ": " + std::to_string(read.races.size()) + (read.races.size() == 1 ? " Rennen\n" : " Rennen\n");
+    std::string out = heading + ": " + std::to_string(read.races.size()) + " Rennen\n";
     if (!read.races.empty()) {
         out += "\n" + shown("Name", nameColumns) + "  " + padLeft("Siege", 6) + "  " + padLeft("Rennen", 6) + "  " +
                padLeft("Matches", 7) + "\n";
