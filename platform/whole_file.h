@@ -5,7 +5,7 @@
 // power cut. What is at the name and is not a regular file (a symlink, a
 // device, a FIFO, a folder) is never replaced: the writer refuses, saying so.
 // Used by the replays, the simulator's outputs, screenshots and the game's
-// kept settings and results.
+// kept settings.
 #pragma once
 
 #include <cstddef>
