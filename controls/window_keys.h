@@ -3,9 +3,11 @@
 // characters come from SDL's text input (as typed, in the keyboard's layout)
 // and are converted to code page 437; the other keys come from key presses.
 // Keypad digits count as digits whether Num Lock is on or not: they are taken
-// from the key press, and the text input that Num Lock adds right after it is
-// dropped. The window's own keys (full screen, screenshot) give no code, nor
-// does the Pause key. A key the key file binds (key_file.h) gives its action's
+// from the key press, and the text input that Num Lock adds is dropped. Each
+// text input is matched to the press that typed it (PressAwaitingText), not
+// to the last press: an input method gives texts late, after the next press.
+// The window's own keys (full screen, screenshot) give no code, nor does the
+// Pause key. A key the key file binds (key_file.h) gives its action's
 // code instead, and its text input is dropped; the default keys of an action
 // the file binds give nothing. The system's key repeats give nothing either:
 // the window repeats held turns itself (held_keys.h). Pure: the window feeds
@@ -32,10 +34,89 @@ enum class WindowAction : uint8_t {
     screenshot,  // F12: save the graphics surface as a picture
 };
 
-struct WindowKeyReader {
-    char keypadText;  // the digit the last key press was a keypad key for; 0 after any other
-    bool dropText;    // the last key press was a repeat or a bound key: the text input it gives is dropped
+// A key press whose text input has not come yet. SDL gives a press's text as
+// an event of its own, after the press but not always right after it: an
+// input method hands texts back late, so that another key's press (or the
+// system's repeat of a held one) comes between. Each text is matched to its
+// own press, so that a repeat's text (dropped) is never taken for a new
+// key's, nor the other way round, and a turn typed by text is held by the
+// key that typed it.
+struct PressAwaitingText {
+    int32_t scancode;    // the key (its place), by which a turn it types is held
+    char32_t character;  // what it types without Shift (SDL's keycode), to match its text by
+    bool drop;           // its text gives nothing: a repeat's, a bound key's, a keypad digit's (given by the press)
+    bool keypad;         // a keypad digit or point: it types only with Num Lock on, which SDL does not always know
 };
+
+constexpr int pressesAwaitingText = 16;  // more are not waited for: the oldest go
+
+struct WindowKeyReader {
+    PressAwaitingText presses[pressesAwaitingText];  // in the order pressed
+    int count;                                       // how many of presses wait
+    int32_t textScancode;  // the key whose text was read last; 0 for a text without a press
+};
+
+inline bool isKeypadDigit(int32_t keycode) { return (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) || keycode == SDLK_KP_0; }
+
+// What a key press may type as text, or 0 for nothing (a key without a
+// character, Ctrl held).
+inline char32_t typedCharacter(int32_t keycode, uint16_t modifiers) {
+    if ((modifiers & KMOD_CTRL) != 0) return 0;
+    if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return char32_t('1' + (keycode - SDLK_KP_1));
+    switch (keycode) {
+        case SDLK_KP_0: return U'0';
+        case SDLK_KP_PERIOD: return U'.';
+        case SDLK_KP_PLUS: return U'+';
+        case SDLK_KP_MINUS: return U'-';
+        case SDLK_KP_MULTIPLY: return U'*';
+        case SDLK_KP_DIVIDE: return U'/';
+        default: break;
+    }
+    if (keycode < 32 || keycode == 127 || (keycode & SDLK_SCANCODE_MASK) != 0) return 0;
+    return char32_t(keycode);
+}
+
+inline char32_t lowerAscii(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
+
+// The press that a text input belongs to, which leaves the queue: the oldest
+// waiting press that types the text's first character, a keypad key only if
+// no other key after it does (with Num Lock off a keypad key types nothing);
+// else the oldest waiting press but a keypad key. The presses before it
+// typed nothing (a dead key, a key the input method swallowed) and go too.
+// False when no press waits (a text of the input method's own): the text is
+// taken as typed.
+inline bool takePressOfText(WindowKeyReader& reader, std::string_view utf8, PressAwaitingText& press) {
+    size_t at = 0;
+    const long first = readUtf8(utf8, at);
+    int match = -1;
+    for (int i = 0; i < reader.count; ++i) {
+        const PressAwaitingText& candidate = reader.presses[i];
+        if (first < 0 || lowerAscii(candidate.character) != lowerAscii(char32_t(first))) continue;
+        if (match < 0 || (reader.presses[match].keypad && !candidate.keypad)) match = i;
+        if (!candidate.keypad) break;
+    }
+    for (int i = 0; match < 0 && i < reader.count; ++i)
+        if (!reader.presses[i].keypad) match = i;
+    if (match < 0) {
+        reader.count = 0;
+        return false;
+    }
+    press = reader.presses[match];
+    reader.count -= match + 1;
+    for (int i = 0; i < reader.count; ++i) reader.presses[i] = reader.presses[i + match + 1];
+    return true;
+}
+
+// A press that will give a text input waits for it.
+inline void awaitText(WindowKeyReader& reader, int32_t keycode, int32_t scancode, uint16_t modifiers, bool drop) {
+    const char32_t character = typedCharacter(keycode, modifiers);
+    if (character == 0) return;
+    if (reader.count == pressesAwaitingText) {
+        for (int i = 1; i < reader.count; ++i) reader.presses[i - 1] = reader.presses[i];
+        --reader.count;
+    }
+    reader.presses[reader.count++] = {scancode, character, drop, isKeypadDigit(keycode) || keycode == SDLK_KP_PERIOD};
+}
 
 // The action a code has by default: the players' keys, Escape, "p", Enter and
 // space, "n", "m". False for every other code.
@@ -111,22 +192,26 @@ inline const BoundKey* boundKeyOf(const KeyBindings& bindings, int32_t keycode, 
 inline WindowAction readWindowKeyPress(WindowKeyReader& reader, const KeyBindings& bindings, int32_t keycode,
                                        int32_t scancode, uint16_t modifiers, bool repeat,
                                        std::vector<WindowKey>& keys) {
-    reader.keypadText = 0;
-    reader.dropText = true;
-    if (repeat) return WindowAction::none;
+    if (repeat) {
+        awaitText(reader, keycode, scancode, modifiers, true);
+        return WindowAction::none;
+    }
     const bool rebound = bindings.rebound[int(KeyAction::fullScreen)];
     if ((keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0 && !rebound)
         return WindowAction::fullScreen;
-    if (const BoundKey* bound = boundKeyOf(bindings, keycode, scancode)) return appendBoundKey(bound->action, keys);
-    reader.dropText = false;
+    if (const BoundKey* bound = boundKeyOf(bindings, keycode, scancode)) {
+        awaitText(reader, keycode, scancode, modifiers, true);
+        return appendBoundKey(bound->action, keys);
+    }
+    const bool keypadDigit = isKeypadDigit(keycode);
+    awaitText(reader, keycode, scancode, modifiers, keypadDigit);
     const auto plain = [&](uint8_t code) { appendDefaultKey(bindings, plainKey(code), keys); };
     const auto extended = [&](uint8_t code) { appendDefaultKey(bindings, extendedKey(code), keys); };
     const auto own = [&](KeyAction action, WindowAction asked) {
         return bindings.rebound[int(action)] ? WindowAction::none : asked;
     };
-    if ((keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) || keycode == SDLK_KP_0) {
-        reader.keypadText = keycode == SDLK_KP_0 ? '0' : char('1' + (keycode - SDLK_KP_1));
-        plain(uint8_t(reader.keypadText));
+    if (keypadDigit) {
+        plain(uint8_t(keycode == SDLK_KP_0 ? '0' : '1' + (keycode - SDLK_KP_1)));
         return WindowAction::none;
     }
     if (keycode >= SDLK_F1 && keycode <= SDLK_F10) {
@@ -161,15 +246,14 @@ inline WindowAction readWindowKeyPress(WindowKeyReader& reader, const KeyBinding
 // A text input (UTF-8): appends each character code page 437 has; others are
 // dropped, and so are malformed bytes. The code page's glyphs for control
 // codes (a German keyboard's AltGr+Z types "←", which is 27) are not typed as
-// those controls, as in the terminal. The text of a repeat or of a bound key
-// is dropped whole.
+// those controls, as in the terminal. The text of a repeat, of a bound key or
+// of a keypad digit is dropped whole. reader.textScancode says which key typed it.
 inline void readWindowText(WindowKeyReader& reader, const KeyBindings& bindings, std::string_view utf8,
                            std::vector<WindowKey>& keys) {
-    const char keypadText = reader.keypadText;
-    const bool drop = reader.dropText;
-    reader.keypadText = 0;
-    reader.dropText = false;
-    if (drop || (keypadText != 0 && utf8.size() == 1 && utf8[0] == keypadText)) return;
+    PressAwaitingText press{0, 0, false, false};
+    takePressOfText(reader, utf8, press);
+    reader.textScancode = press.scancode;
+    if (press.drop) return;
     for (size_t i = 0; i < utf8.size();) {
         const long cp = readUtf8(utf8, i);
         if (cp < 0) {

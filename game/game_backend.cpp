@@ -25,17 +25,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/clock.h"
 #include "window/display_lost.h"
 #include "game/input_wait.h"
 #include "game/net_game.h"
+#include "game/kept_settings.h"
 #include "game/options.h"
 #include "overlay/race_overlay.h"
 #include "game/race_pacer.h"
 #include "game/race_stage_keys.h"
 #include "game/replay_save.h"
+#include "game/results.h"
 #include "scores/scores.h"
 #include "sound/sound.h"
 #include "sound/sound_cues.h"
@@ -74,9 +77,13 @@ struct GameStages {
     std::string watched;      // the replay's file when watching, for the title
     std::string status;       // what else the title says (a watched race cut short, a guest's wait)
     bool leaveAfterRace;      // the guest closed its window: it leaves once the race is over
+    bool keepSettings;        // the settings are kept between runs (not with --defaults)
+    bool settingsTaken;       // the kept settings have replaced the shell's defaults
+    std::string notKept;      // why the settings or a race's result could not be kept, for the end
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false, {}, {}, {}, {}, {}, false};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false, {}, {}, {}, {}, {}, false,
+                false, false, {}};
 
 constexpr double stallNoticeMillis = 500;  // a race waiting this long for the other side's keys says so
 constexpr int stallResendMillis = 20;      // and sends its own again this often
@@ -87,10 +94,41 @@ void saveReplay(const Replay* replay) {
     terminalSetExitNote(unsavedReplaysLine());
 }
 
-// The race's passes have ended: its replay is saved, and signals end the game at once again.
-void saveEndedRace() {
-    saveReplay(finishRaceRecording());
+// A race's line in the results file, with the match as the scores stand.
+void keepRaceResult(const Replay* replay) {
+    if (replay == nullptr || game.watching) return;
+    RaceResultLine line{};
+    char when[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(when, sizeof when, "%Y-%m-%d_%H:%M:%S", &local);
+    line.when = when;
+    for (WormIndex i = 1; i <= wormCount; ++i) line.names[i] = wormName(i);
+    line.winner = replay->winner;
+    line.passes = replay->passes;
+    line.steps = replay->winner != 0 ? worms[replay->winner].distance : 0;
+    line.endedBy = raceEndName(replay->endedBy);
+    line.firstTo = raceScores.target;
+    line.matchWinner = raceScores.matchWinner;
+    std::string error;
+    if (!appendRaceResult(line, error)) game.notKept = "the race's result could not be kept: " + error;
+}
+
+// The race's passes have ended: its replay is saved, and signals end the game
+// at once again. Returns the replay (nullptr for none), for the results.
+const Replay* saveEndedRace() {
+    const Replay* replay = finishRaceRecording();
+    saveReplay(replay);
     terminalHoldEndSignals(false);
+    return replay;
+}
+
+// The settings as they stand, kept for the next run (as each race starts and as the game ends).
+void keepSettingsNow() {
+    std::string error;
+    if (game.keepSettings && game.settingsTaken && !saveKeptSettings(error))
+        game.notKept = "the settings could not be kept: " + error;
 }
 
 // The game is being ended (Ctrl+C, a signal, the terminal gone, the display
@@ -99,17 +137,23 @@ void saveEndedRace() {
 // stages it is pacing pass passesRun + 1, which has not run. Normal context;
 // no window call.
 void keepRaceCutShort(RaceEnd end) {
-    if (game.stage == RaceStage::racing || game.stage == RaceStage::paused)
-        saveReplay(finishCutShortRecording(end, game.passesRun));
+    if (game.stage == RaceStage::racing || game.stage == RaceStage::paused) {
+        const Replay* replay = finishCutShortRecording(end, game.passesRun);
+        saveReplay(replay);
+        keepRaceResult(replay);
+    }
 }
 
-// Either way the other side of a network game is told at once.
+// Either way the other side of a network game is told at once, and the
+// settings are kept as they stand.
 void keepRaceCutShortBySignal() {
     keepRaceCutShort(RaceEnd::signal);
+    keepSettingsNow();
     netLeave(netSession);
 }
 void keepRaceCutShortByDisplay() {
     keepRaceCutShort(RaceEnd::display);
+    keepSettingsNow();
     netLeave(netSession);
 }
 
@@ -354,8 +398,9 @@ void gamePause(uint16_t millis) {
     if (game.stage == RaceStage::racing) {
         game.stage = RaceStage::endPause;
         endNetworkRace(raceProgress.passes, surfaceHash());
-        saveEndedRace();
+        const Replay* replay = saveEndedRace();
         if (!game.watching) countRaceResult(raceScores, raceResult.winner);
+        keepRaceResult(replay);
         std::vector<Sound> due;
         passSounds(game.sounds, worms, due);
         winnerSound(raceResult.winner, !game.watching && raceScores.matchWinner == raceResult.winner, due);
@@ -383,6 +428,7 @@ uint64_t gameRandomSeed() {
 bool gameOpenWindow() {
     game.stage = RaceStage::startPause;
     game.notice.clear();
+    keepSettingsNow();
     if (!game.watching) beginScoredRace(raceScores);
     startRaceSounds(game.sounds);
     showOverlay(OverlayScene::none);
@@ -401,7 +447,8 @@ void gameCloseWindow() {
         terminalReadKeys(0);
         if (queuedKeyCount() == before) break;
     }
-    saveEndedRace();  // a race ended by Escape; one ended by crashes was saved before its end pause
+    // A race ended by Escape; one ended by crashes was saved before its end pause.
+    keepRaceResult(saveEndedRace());
     showOverlay(OverlayScene::none);
     // The guest's window stays between races: it shows the wait for the next.
     if (netRole(netSession) != NetRole::guest) windowClose();
@@ -493,6 +540,12 @@ void tellWhyNoWindow() {
 // be used (until the first race), and network play's address and code, or
 // who has joined; code page 437.
 std::string gameMenuNote() {
+    // The run's first menu, drawn right after the shell has set the defaults
+    // (and showing no setting): the kept settings take their place.
+    if (game.keepSettings && !game.settingsTaken) {
+        applyKeptSettings();
+        game.settingsTaken = true;
+    }
     std::string note;
     for (size_t at = 0; at < game.notice.size();) {
         const long cp = readUtf8(game.notice, at);
@@ -506,6 +559,7 @@ std::string gameMenuNote() {
 }
 
 [[noreturn]] void gameExit(int status) {
+    keepSettingsNow();
     netLeave(netSession);
     if (windowIsOpen()) windowClose();
     if (game.windowFailed) tellWhyNoWindow();
@@ -513,6 +567,7 @@ std::string gameMenuNote() {
     terminalRestore();
     terminalWriteExitNote();
     if (!game.toldAtExit.empty()) std::fprintf(stderr, "quirlzug: %s\n", game.toldAtExit.c_str());
+    if (!game.notKept.empty()) std::fprintf(stderr, "quirlzug: %s\n", game.notKept.c_str());
     std::exit(status);
 }
 
@@ -539,6 +594,8 @@ void useGameBackend() {
     setSoundMuted(gameOptions.mute);
     updateTitle();
 }
+
+void keepSettings() { game.keepSettings = true; }
 
 void showBelowMenu(const std::string& notice) {
     game.notice = notice;

@@ -6,6 +6,11 @@
 
 // Called by main: fills in the platform record for the game.
 void useGameBackend();
+// Called by main after useGameBackend (and loadKeptSettings), unless
+// --defaults: the settings are kept between runs. The kept settings replace
+// the defaults as the shell draws its first menu; the settings as they stand
+// are written as each race starts and as the game ends.
+void keepSettings();
 // Called by main after useGameBackend, before the menu: a notice for the
 // user (a key file that could not be used), shown below the menu until the
 // first race begins, a row for each of its lines, and again on standard

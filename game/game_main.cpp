@@ -9,11 +9,14 @@
 #include "overlay/race_overlay.h"
 #include "terminal/terminal.h"
 #include "window/screenshot.h"
+#include "game/kept_settings.h"
+#include "game/results.h"
 #include "platform/console.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
     readGameOptions(argc, argv);
+    if (gameOptions.results) printResults(gameOptions.today);
     raceOverlay.classic = gameOptions.classic;
     screenshotFolder = gameOptions.screenshots;
     const std::string keyFileProblem = loadKeyFile(gameOptions.keysFile);
@@ -41,7 +44,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    const std::string settingsProblem = gameOptions.defaults ? "" : loadKeptSettings();
     useGameBackend();
-    if (!keyFileProblem.empty()) showBelowMenu(keyFileProblem);
+    if (!gameOptions.defaults) keepSettings();
+    const std::string notice = keyFileProblem + (!keyFileProblem.empty() && !settingsProblem.empty() ? "\n" : "") + settingsProblem;
+    if (!notice.empty()) showBelowMenu(notice);
     endProgram(runProgram());
 }

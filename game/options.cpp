@@ -14,10 +14,11 @@ namespace {
 
 constexpr const char* usage =
     "usage: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
-    "                [--replays DIR | --no-replays] [--host [PORT]]\n"
+    "                [--replays DIR | --no-replays] [--host [PORT]] [--defaults]\n"
     "       quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
     "                [--screenshots DIR] [--replays DIR | --no-replays]\n"
     "       quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
+    "       quirlzug --results [--today]\n"
     "       quirlzug --help | --version\n";
 
 constexpr const char* help =
@@ -39,6 +40,10 @@ constexpr const char* help =
     "                     default 47360); the menu shows the address and join code\n"
     "  --join HOST[:PORT] play the host's races as player 2, in the window only\n"
     "  --code CODE        the join code the host's menu shows (asked for if left out)\n"
+    "  --defaults         start from the default settings and keep none for next time\n"
+    "                     (the settings are kept in $XDG_STATE_HOME/quirlzug/settings)\n"
+    "  --results          print the standings of the races kept in\n"
+    "                     $XDG_STATE_HOME/quirlzug/results (--today: today's only)\n"
     "  --help, --version  this text, the version\n"
     "\n"
     "Player 1: a / d turn, w faster, y slower, s shield.\n"
@@ -128,6 +133,12 @@ void readGameOptions(int argc, char** argv) {
             gameOptions.mute = true;
         } else if (is("--first-to")) {
             gameOptions.firstTo = matchTarget(value());
+        } else if (is("--defaults")) {
+            gameOptions.defaults = true;
+        } else if (is("--results")) {
+            gameOptions.results = true;
+        } else if (is("--today")) {
+            gameOptions.today = true;
         } else if (is("--keys-file")) {
             gameOptions.keysFile = value();
         } else {
@@ -139,4 +150,6 @@ void readGameOptions(int argc, char** argv) {
     const int modes = int(gameOptions.host) + int(!gameOptions.join.empty()) + int(!gameOptions.replayFile.empty());
     if (modes > 1) wrongArgument("only one of these goes at a time:", "--host, --join, --replay");
     if (!gameOptions.code.empty() && gameOptions.join.empty()) wrongArgument("--code goes with", "--join");
+    if (gameOptions.today && !gameOptions.results) wrongArgument("--today goes with", "--results");
+    if (gameOptions.results && argc != 2 + int(gameOptions.today)) wrongArgument("--results goes alone, or with", "--today");
 }

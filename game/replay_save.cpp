@@ -20,6 +20,7 @@
 
 #include "game/options.h"
 #include "platform/user_folders.h"
+#include "platform/whole_file.h"
 #include "replay/replay_format.h"
 
 namespace {
@@ -42,20 +43,6 @@ bool inside(const std::string& path, const std::string& folder) {
 
 std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Makes `path` a folder unless it is one; private, as the state folders are.
 bool makeFolder(const std::string& path, std::string& error) {
     if (mkdir(path.c_str(), 0700) == 0) return true;
@@ -67,31 +54,6 @@ bool makeFolder(const std::string& path, std::string& error) {
     }
     errno = failure;
     error = systemError("cannot create the folder");
-    return false;
-}
-
-// Best effort: the folder's entries (a new name) reach the disk.
-void syncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-// Gives the finished temporary file the name `path` unless that exists; false
-// with errno EEXIST if it does. Where the file system has no hard links, the
-// name is claimed with O_EXCL first and the file renamed onto the claim.
-bool giveName(const std::string& temporary, const std::string& path) {
-    if (link(temporary.c_str(), path.c_str()) == 0) return true;
-    if (errno == EEXIST) return false;
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS && errno != EXDEV) return false;
-    const int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (claim < 0) return false;
-    close(claim);
-    if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    const int saved = errno;
-    unlink(path.c_str());
-    errno = saved;
     return false;
 }
 
@@ -136,21 +98,27 @@ std::string nameNumber(const std::string& stem, int k) {
 
 }  // namespace
 
-ReplayPlace replayPlace(std::string& error) {
-    if (!gameOptions.replays.empty()) return {gameOptions.replays, ""};
+ReplayPlace gameStatePlace(std::string& error) {
     const std::string home = homeFolder();
     const std::string state = absoluteVariable("XDG_STATE_HOME");
     if (!state.empty()) {
         // Below the home the state folder may be made as the rest; elsewhere
         // it is made only in a folder that exists.
         const std::string root = !home.empty() && inside(state, home) ? home : fs::path(state).parent_path().string();
-        return {state == "/" ? "/quirlzug/replays" : state + "/quirlzug/replays", root};
+        return {state == "/" ? "/quirlzug" : state + "/quirlzug", root};
     }
     if (home.empty()) {
         error = "there is no home folder (HOME is not set or not an absolute path)";
         return {};
     }
-    return {(home == "/" ? "" : home) + "/.local/state/quirlzug/replays", home};
+    return {(home == "/" ? "" : home) + "/.local/state/quirlzug", home};
+}
+
+ReplayPlace replayPlace(std::string& error) {
+    if (!gameOptions.replays.empty()) return {gameOptions.replays, ""};
+    ReplayPlace place = gameStatePlace(error);
+    if (!place.folder.empty()) place.folder += "/replays";
+    return place;
 }
 
 bool makeReplayFolder(const ReplayPlace& place, std::string& error) {
@@ -178,46 +146,32 @@ bool makeReplayFolder(const ReplayPlace& place, std::string& error) {
 }
 
 std::string writeReplayFile(const std::string& folder, const std::string& text, std::time_t when, std::string& error) {
-    std::string temporary = folder + "/.replay-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = systemError("cannot create a file there");
-        return "";
-    }
-    // The permissions of any new file, not mkstemp's owner-only ones.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    int failure = writeAll(fd, text) ? 0 : errno;
-    // On the disk before it has a name: a name never stands for an empty file.
-    if (failure == 0 && fsync(fd) != 0) failure = errno;
-    if (close(fd) != 0 && failure == 0) failure = errno;
-    if (failure != 0) {
-        errno = failure;
-        error = systemError("cannot write the file");
-        unlink(temporary.c_str());
-        return "";
-    }
+    WholeFile file{};
+    std::string why;
     const std::string stem = timeStamp(when, "%Y-%m-%d_%H-%M-%S");
+    if (!startWholeFile(folder + "/" + stem + ".qzr", "", file, why)) {
+        error = "cannot create a file there: " + why;
+        return "";
+    }
+    if (!writeWholeFileBytes(file, text.data(), text.size(), why)) {
+        error = "cannot write the file: " + why;
+        dropWholeFile(file);
+        return "";
+    }
     const std::string last = lastNameOfSecond(folder, stem);
-    std::string path;
     for (int k = 1; k <= namesPerSecond; ++k) {
         const std::string name = nameNumber(stem, k);
         if (name <= last) continue;
-        if (giveName(temporary, folder + "/" + name)) {
-            path = folder + "/" + name;
-            break;
-        }
-        if (errno != EEXIST) {
-            error = systemError("cannot name the file");
-            unlink(temporary.c_str());
+        bool taken = false;
+        if (nameWholeFile(file, folder + "/" + name, true, taken, why)) return folder + "/" + name;
+        if (!taken) {
+            error = "cannot write the file: " + why;
             return "";
         }
     }
-    unlink(temporary.c_str());
-    syncFolder(folder);
-    if (path.empty()) error = "every name for this second is taken";
-    return path;
+    dropWholeFile(file);
+    error = "every name for this second is taken";
+    return "";
 }
 
 void saveRaceReplay(const Replay* replay) {

@@ -30,6 +30,10 @@ struct ReplayPlace {
 // folder elsewhere is made only in a folder that exists. An empty folder,
 // with `error` set, when there is no home folder to put it in.
 ReplayPlace replayPlace(std::string& error);
+// The game's own state folder ($XDG_STATE_HOME/quirlzug, or
+// ~/.local/state/quirlzug), which holds the replays' folder, the kept
+// settings and the results, placed as replayPlace places the replays'.
+ReplayPlace gameStatePlace(std::string& error);
 // Makes the folders of `place` that are missing below its root (private ones,
 // as the state folders are); false with `error` set if the root is not there
 // or a folder cannot be made.

@@ -7,13 +7,15 @@
 
 #include <string>
 
+#include "platform/whole_file.h"
+
 constexpr const char* outputTemporarySuffix = ".tmp";
 
 struct OutputFile {
     std::string path;       // the name asked for
-    std::string temporary;  // written to and then named `path`; "" when written straight into `path`
+    WholeFile whole;        // written whole and then named `path`; no temporary when written straight into `path`
     bool neverReplace;      // a file already at `path` is never replaced, whatever it is (replays)
-    int fd;                 // open for writing, -1 once closed
+    int fd;                 // open for writing, the writer's to close
 };
 
 // Called by each writer as it begins: opens `path` for writing into

@@ -122,11 +122,35 @@ INSTANTIATE_TEST_SUITE_P(Keypad, WindowKeysTest, testing::Values(
                            press(SDLK_KP_0, KMOD_NUM), text("0")}, "52 52 48 "},
     // A digit typed on the main row after a keypad key without text.
     KeysCase{"MainRowAfterKeypad", {press(SDLK_KP_4), press(SDLK_4), text("4")}, "52 52 "},
-    // Only the one text right after the press is its echo.
+    // Only the one text of the press is its echo.
     KeysCase{"SecondTextKept", {press(SDLK_KP_4, KMOD_NUM), text("4"), text("4")}, "52 52 "},
     KeysCase{"OtherTextKept", {press(SDLK_KP_4), text("5")}, "52 53 "},
     KeysCase{"KeypadOperatorsByText", {press(SDLK_KP_PLUS), text("+"), press(SDLK_KP_MINUS), text("-"),
                                        press(SDLK_KP_PERIOD, KMOD_NUM), text(".")}, "43 45 46 "}), caseName);
+
+// Two keys held: the system repeats the first, then the second once it is
+// pressed; each text belongs to its own press, also when the texts come late
+// (an input method), after the next press or the next repeat.
+INSTANTIATE_TEST_SUITE_P(HeldTogether, WindowKeysTest, testing::Values(
+    KeysCase{"TextsInStep", {press(SDLK_a), text("a"), repeated(SDLK_a), text("a"), press(SDLK_6), text("6"),
+                             repeated(SDLK_6), text("6")}, "97 54 "},
+    KeysCase{"SecondPressBeforeARepeatsText", {press(SDLK_a), text("a"), repeated(SDLK_a), press(SDLK_6), text("a"),
+                                               text("6"), repeated(SDLK_6), text("6")}, "97 54 "},
+    KeysCase{"ARepeatBeforeTheSecondPressText", {press(SDLK_a), text("a"), press(SDLK_6), repeated(SDLK_a), text("6"),
+                                                 text("a")}, "97 54 "},
+    KeysCase{"TextsBunchedAfterThePresses", {press(SDLK_a), repeated(SDLK_a), repeated(SDLK_a), press(SDLK_d), text("a"),
+                                             text("a"), text("a"), text("d")}, "97 100 "},
+    KeysCase{"KeypadAfterRepeats", {press(SDLK_a), text("a"), repeated(SDLK_a), press(SDLK_KP_6, KMOD_NUM), text("a"),
+                                    text("6"), repeated(SDLK_KP_6, KMOD_NUM), text("6")}, "97 54 "},
+    KeysCase{"KeypadFirst", {press(SDLK_KP_6, KMOD_NUM), repeated(SDLK_KP_6, KMOD_NUM), press(SDLK_a), text("6"),
+                             text("6"), text("a"), repeated(SDLK_a), text("a")}, "54 97 "},
+    // Num Lock on but SDL not knowing it (the lock switched elsewhere): the keypad's texts still go.
+    KeysCase{"KeypadTextNumLockUnknown", {press(SDLK_KP_6), text("6"), repeated(SDLK_KP_6), text("6"), press(SDLK_a),
+                                          repeated(SDLK_KP_6), text("a"), text("6")}, "54 97 "},
+    // A press that typed nothing (a dead key) is passed over by the next text that is another key's.
+    KeysCase{"DeadKeyPassedOver", {press(SDLK_CARET), press(SDLK_e), text("\xC3\xA9"), press(SDLK_a), text("a"),
+                                   repeated(SDLK_a), text("a"), press(SDLK_6), repeated(SDLK_a), text("6"), text("a")},
+             "130 97 54 "}), caseName);
 
 INSTANTIATE_TEST_SUITE_P(Texts, WindowKeysTest, testing::Values(
     KeysCase{"GermanLetters", {text("\xC3\xA4"), text("\xC3\xB6"), text("\xC3\xBC"), text("\xC3\x84"), text("\xC3\x9F")},
@@ -176,6 +200,27 @@ INSTANTIATE_TEST_SUITE_P(KeyFile, WindowKeysTest, testing::Values(
              "player1.left = F11\n"},
     KeysCase{"AltEnterOnceFullScreenMoved", {press(SDLK_RETURN, KMOD_LALT)}, "13g ", "", "window.fullscreen = F5\n"}),
     caseName);
+
+// A turn typed by a late text is held by the key that typed it, so that
+// letting that key go stops it.
+TEST(WindowKeys, ATextSaysItsKey) {
+    KeyBindings bindings{};
+    WindowKeyReader reader{};
+    std::vector<WindowKey> keys;
+    readWindowKeyPress(reader, bindings, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, false, keys);
+    readWindowKeyPress(reader, bindings, SDLK_6, SDL_SCANCODE_6, KMOD_NONE, false, keys);
+    readWindowKeyPress(reader, bindings, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true, keys);
+    readWindowText(reader, bindings, "a", keys);
+    EXPECT_EQ(reader.textScancode, SDL_SCANCODE_A);
+    readWindowText(reader, bindings, "6", keys);
+    EXPECT_EQ(reader.textScancode, SDL_SCANCODE_6);
+    readWindowText(reader, bindings, "a", keys);
+    EXPECT_EQ(reader.textScancode, SDL_SCANCODE_A);
+    readWindowText(reader, bindings, "x", keys);
+    EXPECT_EQ(reader.textScancode, 0);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[2].code.code, 'x');
+}
 
 TEST(WindowKeys, TurnKeysAreThePlayersLeftAndRight) {
     KeyBindings bindings{};

@@ -1,8 +1,8 @@
-// Saving a screenshot: a free name made sure of by creating the file
-// exclusively, the PNG written into it, and a failure put in words.
+// Saving a screenshot: the PNG written whole beside its name, then given the
+// first free name of the second (never replacing a file), and a failure put
+// in words.
 #include "window/screenshot.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/surface_png.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -30,6 +31,23 @@ std::string reason(int error) {
     }
 }
 
+// The PNG of the surface into the whole file's temporary; errno says why not.
+bool writePicture(WholeFile& whole) {
+    const int fd = dup(whole.fd);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    errno = 0;
+    const bool written = writeSurfacePng(file);
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    errno = writeError != 0 ? writeError : errno != 0 ? errno : EIO;
+    return false;
+}
+
 }  // namespace
 
 std::string screenshotFolder;
@@ -43,34 +61,32 @@ Screenshot saveScreenshot() {
     std::strftime(stamp, sizeof stamp, "quirlzug-%Y-%m-%d_%H-%M-%S", &local);
 
     Screenshot shot{false, "", ""};
-    int fd = -1;
-    for (int n = 1; n <= suffixesTried && fd < 0; ++n) {
+    WholeFile whole{};
+    std::string why;
+    if (!startWholeFile(folder + "/" + stamp + ".png", "", whole, why)) {
+        shot.why = folder + ": " + reason(whole.failure);
+        return shot;
+    }
+    if (!writePicture(whole)) {
+        shot.why = folder + ": " + reason(errno);
+        dropWholeFile(whole);
+        return shot;
+    }
+    for (int n = 1; n <= suffixesTried; ++n) {
         shot.name = stamp;
         if (n > 1) shot.name += '-' + std::to_string(n);
         shot.name += ".png";
-        fd = open((folder + "/" + shot.name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
+        bool taken = false;
+        if (nameWholeFile(whole, folder + "/" + shot.name, true, taken, why)) {
+            shot.saved = true;
+            return shot;
+        }
+        if (!taken) {
+            shot.why = folder + "/" + shot.name + ": " + reason(whole.failure);
+            return shot;
+        }
     }
-    if (fd < 0) {
-        shot.why = folder + ": " + reason(errno);
-        return shot;
-    }
-    const std::string path = folder + "/" + shot.name;
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        shot.why = reason(errno);
-        close(fd);
-        unlink(path.c_str());
-        return shot;
-    }
-    errno = 0;
-    const bool written = writeSurfacePng(file);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        shot.why = path + ": " + reason(errno != 0 ? errno : EIO);
-        unlink(path.c_str());
-        return shot;
-    }
-    shot.saved = true;
+    dropWholeFile(whole);
+    shot.why = folder + ": " + reason(EEXIST);
     return shot;
 }

@@ -57,8 +57,7 @@ struct RaceWindow {
     uint8_t shown[screenHeight][screenWidth];      // the colour codes last presented
     bool redraw;                                   // the next present draws even an unchanged surface
     double frameMillis;                            // the display's refresh interval, at least 1000 / 60
-    WindowKeyReader keys;                          // keypad digits, bound keys and their text input
-    int32_t pressScancode;                         // the key of the last press, which its text input belongs to
+    WindowKeyReader keys;                          // the presses waiting for their text input
     HeldKeys held;                                 // the turn keys held down, repeating
     uint32_t overlayShown;                         // the overlay's version last presented
     WindowKeyHandler keyHandler;                   // where the keys go; kept from window to window
@@ -232,10 +231,11 @@ void passOn(const WindowKey& key) {
     }
 }
 
-// The keys of a press or of its text input; a turn among them is held from now on.
-void passOn(const std::vector<WindowKey>& keys) {
+// The keys of a press or of its text input, typed by the key `scancode` (0:
+// none known); a turn among them is held by that key from now on.
+void passOn(const std::vector<WindowKey>& keys, int32_t scancode) {
     for (const WindowKey& key : keys) {
-        if (isTurnKey(key)) holdKey(race.held, race.pressScancode, key.code.code, nowMillis());
+        if (scancode != 0 && isTurnKey(key)) holdKey(race.held, scancode, key.code.code, nowMillis());
         passOn(key);
     }
 }
@@ -256,7 +256,10 @@ void onWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: race.redraw = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: releaseAllKeys(race.held); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            releaseAllKeys(race.held);
+            race.keys = {};
+            break;
         default: break;
     }
 }
@@ -430,7 +433,6 @@ bool windowPumpEvents() {
                 break;
             case SDL_KEYDOWN: {
                 keys.clear();
-                race.pressScancode = event.key.keysym.scancode;
                 const WindowAction action = readWindowKeyPress(race.keys, keyBindings, event.key.keysym.sym,
                                                                event.key.keysym.scancode, event.key.keysym.mod,
                                                                event.key.repeat != 0, keys);
@@ -439,7 +441,7 @@ bool windowPumpEvents() {
                 } else if (action == WindowAction::screenshot) {
                     takeScreenshot();
                 } else {
-                    passOn(keys);
+                    passOn(keys, event.key.keysym.scancode);
                 }
                 break;
             }
@@ -447,7 +449,7 @@ bool windowPumpEvents() {
             case SDL_TEXTINPUT:
                 keys.clear();
                 readWindowText(race.keys, keyBindings, event.text.text, keys);
-                passOn(keys);
+                passOn(keys, race.keys.textScancode);
                 break;
             case SDL_RENDER_DEVICE_RESET:
                 SDL_DestroyTexture(race.texture);
