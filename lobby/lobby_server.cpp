@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t slotCount = 16384;  // rate slots (a power of two)
 constexpr uint32_t newCodeTries = 32;   // the table is far smaller than the codes: a free one comes at once
 
 uint64_t splitmix(uint64_t& state) {
@@ -43,7 +42,7 @@ LobbyRateSlot& slotOf(Lobby& lobby, uint32_t address, uint32_t* index = nullptr)
     uint64_t h = lobby.slotKey ^ address;
     h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdull;
     h = (h ^ (h >> 33)) * 0xc4ceb9fe1a85ec53ull;
-    const uint32_t at = uint32_t(h ^ (h >> 33)) & (slotCount - 1);
+    const uint32_t at = uint32_t(h ^ (h >> 33)) & uint32_t(lobby.slots.size() - 1);
     if (index) *index = at;
     return lobby.slots[at];
 }
@@ -369,7 +368,9 @@ void lobbyStart(Lobby& lobby, const LobbyLimits& limits, uint16_t mainPort, uint
     lobby.freeRelays.clear();
     lobby.liveRelays = 0;
     lobby.relayByEndpoint.clear();
-    lobby.slots.assign(slotCount, LobbyRateSlot{});
+    uint32_t slots = 1;
+    while (slots < limits.rateSlots && slots < (1u << 24)) slots <<= 1;
+    lobby.slots.assign(slots, LobbyRateSlot{});
     for (LobbyRateSlot& s : lobby.slots) {
         s.requestTokens = 2000ull * limits.requestsPerSecond;
         s.joinTokens = 2000ull * limits.joinsPerSecond;

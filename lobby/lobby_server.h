@@ -42,6 +42,7 @@ struct LobbyLimits {
     uint32_t relayBytesPerSecond = 32768;     // each way, bursts of twice as much; more is dropped
     uint32_t requestsPerSecond = 20;          // lobby messages per source address, bursts of twice as much
     uint32_t joinsPerSecond = 4;              // joins per source address, bursts of twice as much
+    uint32_t rateSlots = 16384;               // the slots source addresses are hashed to (a power of two)
 };
 
 // A datagram to send.
