@@ -3,7 +3,7 @@
 #   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUIRLZUG_SANITIZE=ON -DQUIRLZUG_FUZZ=ON
 #   run_long.sh NAME SECONDS [BUILD [LIBFUZZER-OPTIONS...]]
 # NAME is one of key_script random_stream replay_format terminal_keys
-# number_token console_input net_messages lobby; BUILD defaults to build-fuzz. The run starts
+# number_token console_input; BUILD defaults to build-fuzz. The run starts
 # from the committed seeds (tests/fuzz/corpus/NAME) and keeps what it finds in
 # BUILD/tests/fuzz/NAME-corpus, which the next run goes on from; a failing
 # input lands as BUILD/tests/fuzz/NAME-crash-... (reproduce it with
