@@ -7,9 +7,14 @@
 //       symmetric), relayed datagrams both ways and none from a stranger,
 //       garbage, an oversized datagram, a wrong code and another version;
 //       prints a line per step ("ok ..." or "FAIL ...")
-//   quirlzug-lobby-client load PORT MATCHES SECONDS
+//   quirlzug-lobby-client load PORT MATCHES SECONDS [LOBBY-PID]
 //       MATCHES relayed matches, each side sending 64 datagrams of 60 bytes a
-//       second for SECONDS; prints what was sent, received and lost
+//       second for SECONDS; prints what was sent, received and lost, and
+//       with the lobby's process id the processor time it took meanwhile
+//   quirlzug-lobby-client rate PORT COUNT LOBBY-PID
+//       COUNT hosts register (with a probe each), then COUNT guests join one
+//       code each, 256 at a time; prints each phase's time, the lobby's
+//       processor time and the rates
 // Every wait is bounded; exit status 0 when every step went as it should.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,9 +209,83 @@ void talk() {
     check(silent(host, 300), "the host's leaving ends its relay");
 }
 
+// The processor time a process has taken so far, in seconds (0 without a process).
+double cpuSeconds(int pid) {
+    if (pid <= 0) return 0;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    char text[1024] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[got] = 0;
+    const char* after = std::strrchr(text, ')');  // the name may hold spaces
+    if (!after) return 0;
+    unsigned long long utime = 0, stime = 0;
+    // Fields 3 to 13 skipped, then utime and stime.
+    if (std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// ---- rate
+
+int rate(int count, int pid) {
+    constexpr int window = 256;
+    std::vector<uint32_t> codes;
+    double started = double(nowMillis()), cpu = cpuSeconds(pid);
+    for (int first = 0; first < count; first += window) {
+        std::vector<Socket> hosts;
+        for (int n = first; n < std::min(count, first + window); ++n) {
+            hosts.push_back(openSocket(0x7f030000u + uint32_t(n) + 1));
+            sendTo(hosts.back(), probePort(), encodeLobbyProbe({uint64_t(n) + 1}));
+        }
+        for (size_t n = 0; n < hosts.size(); ++n) {
+            LobbyMessage m{};
+            const LobbyEndpoint seen = expect(hosts[n], LobbyType::probed, m) ? m.probed.seen : LobbyEndpoint{};
+            sendTo(hosts[n], mainPort(), encodeLobbyRegister({uint64_t(first) + n + 1, seen, 0}));
+        }
+        for (Socket& h : hosts) {
+            LobbyMessage m{};
+            if (!expect(h, LobbyType::registered, m)) {
+                std::printf("a registration went unanswered\n");
+                return 1;
+            }
+            codes.push_back(m.registered.code);
+            close(h.fd);
+        }
+    }
+    double wall = (double(nowMillis()) - started) / 1000, lobbyCpu = cpuSeconds(pid) - cpu;
+    std::printf("registered %d codes (a probe and a registration each) in %.2f s: %.0f a second; the lobby's processor "
+                "%.2f s: %.0f a processor second\n",
+                count, wall, count / wall, lobbyCpu, lobbyCpu > 0 ? count / lobbyCpu : 0.0);
+    started = double(nowMillis());
+    cpu = cpuSeconds(pid);
+    for (int first = 0; first < count; first += window) {
+        std::vector<Socket> guests;
+        for (int n = first; n < std::min(count, first + window); ++n) {
+            guests.push_back(openSocket(0x7f040000u + uint32_t(n) + 1));
+            sendTo(guests.back(), mainPort(), encodeLobbyJoin({codes[size_t(n)], uint64_t(n) + 1, guests.back().local, 0}));
+        }
+        for (Socket& g : guests) {
+            LobbyMessage m{};
+            if (!expect(g, LobbyType::matched, m)) {
+                std::printf("a join went unanswered\n");
+                return 1;
+            }
+            close(g.fd);
+        }
+    }
+    wall = (double(nowMillis()) - started) / 1000;
+    lobbyCpu = cpuSeconds(pid) - cpu;
+    std::printf("joined %d codes in %.2f s: %.0f a second; the lobby's processor %.2f s: %.0f a processor second\n",
+                count, wall, count / wall, lobbyCpu, lobbyCpu > 0 ? count / lobbyCpu : 0.0);
+    return 0;
+}
+
 // ---- load
 
-int load(int matches, int seconds) {
+int load(int matches, int seconds, int pid) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
@@ -238,34 +318,47 @@ int load(int matches, int seconds) {
     const std::string datagram(60, 'r');
     std::vector<pollfd> polls(sides.size());
     for (size_t n = 0; n < sides.size(); ++n) polls[n] = pollfd{sides[n].s.fd, POLLIN, 0};
-    const uint64_t start = nowMillis(), stop = start + uint64_t(seconds) * 1000;
-    uint64_t tick = 0;
+    // 64 datagrams a second from each side, the sides spread over each 1/64 s
+    // as players' clocks are; then a second more to take in what is on its way.
+    constexpr uint64_t period = 15625;  // microseconds
+    auto micros = [] {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return uint64_t(t.tv_sec) * 1000000 + uint64_t(t.tv_nsec) / 1000;
+    };
+    const uint64_t start = micros(), stop = start + uint64_t(seconds) * 1000000;
+    std::vector<uint64_t> due(sides.size());
+    for (size_t n = 0; n < sides.size(); ++n) due[n] = start + n * period / sides.size();
+    const double cpuAtStart = cpuSeconds(pid);
+    double cpuAtStop = -1;
     char buffer[2048];
-    // 64 datagrams a second from each side, spread over the 1/64 s ticks;
-    // then a second more to take in what is still on its way.
-    while (nowMillis() < stop + 1000) {
-        const uint64_t now = nowMillis();
-        while (now < stop && start + tick * 1000 / 64 <= now) {
-            for (Side& side : sides) {
-                sendTo(side.s, mainPort(), datagram);
-                ++side.sent;
-            }
-            ++tick;
+    for (uint64_t now = micros(); now < stop + 1000000; now = micros()) {
+        if (now >= stop && cpuAtStop < 0) cpuAtStop = cpuSeconds(pid);
+        for (size_t n = 0; n < sides.size() && now < stop; ++n) {
+            if (due[n] > now) continue;
+            sendTo(sides[n].s, mainPort(), datagram);
+            ++sides[n].sent;
+            due[n] += period;
         }
-        if (poll(polls.data(), polls.size(), 2) <= 0) continue;
+        if (poll(polls.data(), polls.size(), 1) <= 0) continue;
         for (size_t n = 0; n < sides.size(); ++n) {
             if (!(polls[n].revents & POLLIN)) continue;
             while (recv(sides[n].s.fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++sides[n].received;
         }
     }
+    if (cpuAtStop < 0) cpuAtStop = cpuSeconds(pid);
     uint64_t sent = 0, received = 0;
     for (const Side& side : sides) {
         sent += side.sent;
         received += side.received;
     }
-    std::printf("matches %d seconds %d sent %llu received %llu lost %.3f%%\n", matches, seconds,
-                (unsigned long long)sent, (unsigned long long)received,
-                sent ? 100.0 * double(sent - std::min(sent, received)) / double(sent) : 0.0);
+    // The matches' worth of traffic actually sent (a slow client sends less than it should).
+    const double core = (cpuAtStop - cpuAtStart) / seconds, carried = double(sent) / seconds / 128;
+    std::printf("matches %d seconds %d sent %llu received %llu lost %.3f%%: %.0f matches' worth of traffic on %.3f of "
+                "the lobby's core, %.0f matches per core\n",
+                matches, seconds, (unsigned long long)sent, (unsigned long long)received,
+                sent ? 100.0 * double(sent - std::min(sent, received)) / double(sent) : 0.0, carried, core,
+                core > 0 ? carried / core : 0.0);
     return 0;
 }
 
@@ -279,8 +372,12 @@ int main(int argc, char** argv) {
     }
     if (argc >= 5 && std::strcmp(argv[1], "load") == 0) {
         lobbyPort = uint16_t(std::atoi(argv[2]));
-        return load(std::atoi(argv[3]), std::atoi(argv[4]));
+        return load(std::atoi(argv[3]), std::atoi(argv[4]), argc >= 6 ? std::atoi(argv[5]) : 0);
     }
-    std::fprintf(stderr, "usage: quirlzug-lobby-client talk PORT | load PORT MATCHES SECONDS\n");
+    if (argc >= 5 && std::strcmp(argv[1], "rate") == 0) {
+        lobbyPort = uint16_t(std::atoi(argv[2]));
+        return rate(std::atoi(argv[3]), std::atoi(argv[4]));
+    }
+    std::fprintf(stderr, "usage: quirlzug-lobby-client talk PORT | load PORT MATCHES SECONDS [LOBBY-PID] | rate PORT COUNT LOBBY-PID\n");
     return 2;
 }
