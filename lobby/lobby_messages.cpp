@@ -20,6 +20,7 @@ constexpr size_t bodySize(LobbyType type) {
         case LobbyType::join: return 4 + 8 + 6 + 1;
         case LobbyType::matched: return 4 + 4 + 1 + 1 + 6 + 1 + 1;
         case LobbyType::error: return 1 + 1 + 4 + 2;
+        case LobbyType::punch: return 4 + 1;
     }
     return 0;
 }
@@ -96,7 +97,13 @@ bool readNat(uint8_t v, LobbyNat& nat) {
     return true;
 }
 
-bool knownType(uint8_t type) { return type >= uint8_t(LobbyType::probe) && type <= uint8_t(LobbyType::error); }
+bool knownType(uint8_t type) { return type >= uint8_t(LobbyType::probe) && type <= uint8_t(LobbyType::punch); }
+
+bool readRole(uint8_t v, LobbyRole& role) {
+    if (v != uint8_t(LobbyRole::host) && v != uint8_t(LobbyRole::guest)) return false;
+    role = LobbyRole(v);
+    return true;
+}
 
 LobbyRead malformed(std::string& why, const char* what) {
     why = what;
@@ -190,6 +197,13 @@ std::string encodeLobbyError(const LobbyError& m) {
     return w.end(LobbyType::error);
 }
 
+std::string encodeLobbyPunch(const LobbyPunch& m) {
+    Writer w = begin(LobbyType::punch);
+    w.u32(m.match);
+    w.u8(uint8_t(m.from));
+    return w.end(LobbyType::punch);
+}
+
 std::string encodeLobbyMessage(const LobbyMessage& m) {
     switch (m.type) {
         case LobbyType::probe: return encodeLobbyProbe(m.probe);
@@ -201,6 +215,7 @@ std::string encodeLobbyMessage(const LobbyMessage& m) {
         case LobbyType::join: return encodeLobbyJoin(m.join);
         case LobbyType::matched: return encodeLobbyMatched(m.matched);
         case LobbyType::error: return encodeLobbyError(m.error);
+        case LobbyType::punch: return encodeLobbyPunch(m.punch);
     }
     return {};
 }
@@ -282,13 +297,11 @@ LobbyRead readLobbyMessage(std::string_view bytes, LobbyMessage& m, std::string&
             const uint8_t hostNat = r.u8();
             const uint8_t guestNat = r.u8();
             if (m.matched.code >= inviteCodeCount) return malformed(why, "a match of a code out of range");
-            if (role != uint8_t(LobbyRole::host) && role != uint8_t(LobbyRole::guest))
-                return malformed(why, "a match with an unknown side");
+            if (!readRole(role, m.matched.role)) return malformed(why, "a match with an unknown side");
             if (path < uint8_t(LobbyPath::direct) || path > uint8_t(LobbyPath::relay))
                 return malformed(why, "a match with an unknown way");
             if (!readNat(hostNat, m.matched.hostNat) || !readNat(guestNat, m.matched.guestNat))
                 return malformed(why, "a match with an unknown router kind");
-            m.matched.role = LobbyRole(role);
             m.matched.path = LobbyPath(path);
             return LobbyRead::ok;
         }
@@ -302,6 +315,10 @@ LobbyRead readLobbyMessage(std::string_view bytes, LobbyMessage& m, std::string&
             m.error.reason = LobbyRefusal(reason);
             return LobbyRead::ok;
         }
+        case LobbyType::punch:
+            m.punch.match = r.u32();
+            if (!readRole(r.u8(), m.punch.from)) return malformed(why, "a punch from an unknown side");
+            return LobbyRead::ok;
     }
     return malformed(why, "a lobby message of an unknown type");
 }

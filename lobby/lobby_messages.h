@@ -36,6 +36,7 @@ enum class LobbyType : uint8_t {
     join = 7,         // guest to lobby: the code the friend typed
     matched = 8,      // lobby to the guest and to the host: the other side, and which way to go
     error = 9,        // lobby to game: a request refused, and why
+    punch = 10,       // host to guest and back, on the punch way: opens the routers (the lobby drops it)
 };
 
 // What a side's router does to its source port, as the lobby saw it.
@@ -94,7 +95,8 @@ struct LobbyProbed {
 struct LobbyRegister {
     uint64_t hostKey;         // the host's random secret for this code: refreshes must show it
     LobbyEndpoint probeSeen;  // what the probe port answered (none: 0)
-    uint16_t openPort;        // a port the host is reachable on at its public address (mapped), 0 for none
+    uint16_t openPort;        // a port the host is reachable on at the address the lobby sees (a mapping
+                              // whose external address is that one, or its own on a public address), 0: none
 };
 
 struct LobbyRefresh {
@@ -143,6 +145,11 @@ struct LobbyError {
     uint16_t detail;      // see LobbyRefusal
 };
 
+struct LobbyPunch {
+    uint32_t match;   // the match's number, as the lobby gave it: a stranger's datagram is not a punch
+    LobbyRole from;   // the sender's side
+};
+
 // A message of any type, as read; only the record of its type is filled.
 struct LobbyMessage {
     LobbyType type;
@@ -156,6 +163,7 @@ struct LobbyMessage {
     LobbyJoin join;
     LobbyMatched matched;
     LobbyError error;
+    LobbyPunch punch;
 };
 
 // Each message's whole length in bytes.
@@ -170,6 +178,7 @@ std::string encodeLobbyUnregister(const LobbyUnregister& m);
 std::string encodeLobbyJoin(const LobbyJoin& m);
 std::string encodeLobbyMatched(const LobbyMatched& m);
 std::string encodeLobbyError(const LobbyError& m);
+std::string encodeLobbyPunch(const LobbyPunch& m);
 // Any message, by its type. Called by the tests and the fuzzing.
 std::string encodeLobbyMessage(const LobbyMessage& m);
 

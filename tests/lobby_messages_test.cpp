@@ -44,6 +44,9 @@ std::vector<LobbyMessage> samples() {
     m = of(LobbyType::error);
     m.error = {uint8_t(LobbyType::join), LobbyRefusal::rateLimited, 9, 3};
     all.push_back(m);
+    m = of(LobbyType::punch);
+    m.punch = {0x01020304u, LobbyRole::host};
+    all.push_back(m);
     return all;
 }
 
@@ -121,6 +124,7 @@ TEST(LobbyMessages, ValuesOutOfRangeAreRefused) {
         {LobbyType::matched, 23, 3, "an unknown router kind"},
         {LobbyType::error, 8, 0, "no reason"},
         {LobbyType::error, 8, 10, "an unknown reason"},
+        {LobbyType::punch, 11, 0, "a punch from no side"},
     };
     const std::vector<LobbyMessage> all = samples();
     for (const Case& c : cases) {
@@ -154,6 +158,6 @@ TEST(LobbyMessages, OtherVersionsAndOtherDatagramsAreToldApart) {
     std::string unknownType = encodeLobbyProbe({1});
     unknownType[6] = 0;
     EXPECT_EQ(read(unknownType, m), LobbyRead::malformed);
-    unknownType[6] = 10;
+    unknownType[6] = 11;
     EXPECT_EQ(read(unknownType, m), LobbyRead::malformed);
 }

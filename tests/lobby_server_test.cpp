@@ -451,6 +451,7 @@ TEST_F(LobbyTest, AnswersSentToTheLobbyAndRequestsOnTheProbePortAreDropped) {
         encodeLobbyRegistered({1, code, hostAt, LobbyNat::keepsPort, 120, 10}),
         encodeLobbyMatched({code, 1, LobbyRole::guest, LobbyPath::relay, hostAt, LobbyNat::unknown, LobbyNat::unknown}),
         encodeLobbyError({7, LobbyRefusal::busy, code, 0}),
+        encodeLobbyPunch({1, LobbyRole::host}),
     };
     for (const std::string& a : answers) EXPECT_TRUE(feed(strangerAt, a).empty());
     EXPECT_TRUE(feed(guestAt, encodeLobbyJoin({code, 2, {}, 0}), LobbyPort::probe).empty());
