@@ -32,7 +32,7 @@ enum class LobbyType : uint8_t {
     hostRegister = 3, // host to lobby: give me a code
     refresh = 4,      // host to lobby, every ten seconds or so: keep my code
     registered = 5,   // lobby to host: the code, its life, the host's public endpoint
-    unregister = 6,   // host to lobby: I am leaving, drop my code (no answer)
+    unregister = 6,   // host to lobby: I am leaving, drop my code and its relay (no answer)
     join = 7,         // guest to lobby: the code the friend typed
     matched = 8,      // lobby to the guest and to the host: the other side, and which way to go
     error = 9,        // lobby to game: a request refused, and why

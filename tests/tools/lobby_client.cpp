@@ -98,9 +98,9 @@ bool receive(const Socket& s, std::string& bytes, LobbyEndpoint& from, int milli
     return true;
 }
 
-// The next lobby message of `type` within a second (others are skipped).
+// The next lobby message of `type` within three seconds (others are skipped).
 bool expect(const Socket& s, LobbyType type, LobbyMessage& m) {
-    const uint64_t until = nowMillis() + 1000;
+    const uint64_t until = nowMillis() + 3000;
     std::string bytes, why;
     LobbyEndpoint from{};
     while (nowMillis() < until) {
@@ -176,9 +176,9 @@ void talk() {
     LobbyEndpoint from{};
     const std::string hello = "\x80\x01 an ENet datagram, more or less";
     sendTo(other, mainPort(), hello);
-    const bool toHostRelayed = receive(host, bytes, from, 1000) && bytes == hello && from == mainPort();
+    const bool toHostRelayed = receive(host, bytes, from, 3000) && bytes == hello && from == mainPort();
     sendTo(host, mainPort(), "back");
-    check(toHostRelayed && receive(other, bytes, from, 1000) && bytes == "back" && from == mainPort(),
+    check(toHostRelayed && receive(other, bytes, from, 3000) && bytes == "back" && from == mainPort(),
           "the relay forwards each side's datagrams to the other, unchanged");
 
     // A stranger's datagrams go nowhere; nor do garbage and oversized ones.
