@@ -11,6 +11,14 @@
 //       MATCHES relayed matches, each side sending 64 datagrams of 60 bytes a
 //       second for SECONDS; prints what was sent, received and lost, and
 //       with the lobby's process id the processor time it took meanwhile
+//   quirlzug-lobby-client meet LOBBY-ADDRESS PORT host
+//   quirlzug-lobby-client meet LOBBY-ADDRESS PORT guest CODE
+//       a player behind its router, as the game will be: probes, registers
+//       (the host prints "code N") or joins, prints the way and the peer the
+//       lobby gave, then goes that way: both punch at each other (the punch
+//       message with the match's number) until each has the other's, or
+//       both send through the relay until each has the other's datagram;
+//       prints "met WAY" (status 0) or "FAIL ..." within 10 s
 //   quirlzug-lobby-client rate PORT COUNT LOBBY-PID
 //       COUNT hosts register (with a probe each), then COUNT guests join one
 //       code each, 256 at a time; prints each phase's time, the lobby's
@@ -81,8 +89,9 @@ void sendTo(const Socket& s, LobbyEndpoint to, const std::string& bytes) {
 }
 
 constexpr uint32_t loopback = 0x7f000001;
-LobbyEndpoint mainPort() { return {loopback, lobbyPort}; }
-LobbyEndpoint probePort() { return {loopback, uint16_t(lobbyPort + 1)}; }
+uint32_t lobbyAddress = loopback;
+LobbyEndpoint mainPort() { return {lobbyAddress, lobbyPort}; }
+LobbyEndpoint probePort() { return {lobbyAddress, uint16_t(lobbyPort + 1)}; }
 
 // The next datagram within `millis`, or false; `from` is where it came from.
 bool receive(const Socket& s, std::string& bytes, LobbyEndpoint& from, int millis) {
@@ -283,6 +292,74 @@ int rate(int count, int pid) {
     return 0;
 }
 
+// ---- meet
+
+std::string shown(LobbyEndpoint e) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", e.address >> 24, (e.address >> 16) & 255, (e.address >> 8) & 255,
+                  e.address & 255, e.port);
+    return text;
+}
+
+int meet(bool host, uint32_t code) {
+    Socket s = openSocket(0);
+    uint64_t key = 0;
+    kernelRandom(&key, sizeof key);  // a new one each run, as the game draws it
+    LobbyMessage m{};
+    if (host) {
+        if (!registerHost(s, key, code)) return std::puts("FAIL no registration"), 1;
+        std::printf("code %u\n", code);
+        std::fflush(stdout);
+    } else {
+        sendTo(s, mainPort(), encodeLobbyJoin({code, key, probe(s, key), 0}));
+    }
+    // The host waits up to 10 s for its guest; the guest's answer comes at once.
+    const uint64_t until = nowMillis() + 10000;
+    while (!expect(s, LobbyType::matched, m))
+        if (nowMillis() > until) return std::puts("FAIL no match"), 1;
+    const LobbyMatched match = m.matched;
+    const char* way = match.path == LobbyPath::punch ? "punch" : match.path == LobbyPath::relay ? "relay" : "direct";
+    std::printf("way %s peer %s\n", way, shown(match.peer).c_str());
+    std::fflush(stdout);
+    if (match.path == LobbyPath::direct) return std::puts("FAIL a direct way without an open port"), 1;
+    // Punch: every 25 ms at the peer; relay: every 25 ms to the lobby. Done
+    // once the other side's datagram has come and ours has been answered
+    // (the other side says it has ours), or after 5 s.
+    const LobbyEndpoint to = match.path == LobbyPath::punch ? match.peer : mainPort();
+    const LobbyRole other = host ? LobbyRole::guest : LobbyRole::host;
+    const std::string hello = host ? "host hello" : "guest hello", heard = host ? "host heard" : "guest heard";
+    bool got = false, answered = false;
+    std::string bytes, why;
+    LobbyEndpoint from{};
+    const uint64_t stop = nowMillis() + 5000;
+    while (nowMillis() < stop && !(got && answered)) {
+        const std::string punch = encodeLobbyPunch({match.match, host ? LobbyRole::host : LobbyRole::guest});
+        sendTo(s, to, match.path == LobbyPath::punch ? punch : (got ? heard : hello));
+        if (match.path == LobbyPath::punch && got) sendTo(s, to, heard);
+        const uint64_t next = nowMillis() + 25;
+        while (nowMillis() < next && receive(s, bytes, from, int(next - nowMillis()))) {
+            LobbyMessage p{};
+            if (match.path == LobbyPath::punch) {
+                if (readLobbyMessage(bytes, p, why) == LobbyRead::ok && p.type == LobbyType::punch &&
+                    p.punch.match == match.match && p.punch.from == other)
+                    got = true;
+                if (bytes == (host ? "guest heard" : "host heard")) answered = true;
+            } else if (from == mainPort()) {
+                if (bytes == (host ? "guest hello" : "host hello")) got = true;
+                if (bytes == (host ? "guest heard" : "host heard")) got = answered = true;
+            }
+        }
+    }
+    // A few more so that the other side hears that we heard it.
+    for (int n = 0; n < 8 && got; ++n) {
+        sendTo(s, to, heard);
+        usleep(25000);
+    }
+    if (!(got && answered)) return std::printf("FAIL the %s way: heard the other %s, was heard %s\n", way, got ? "yes" : "no", answered ? "yes" : "no"), 1;
+    std::printf("met %s\n", way);
+    return 0;
+}
+
 // ---- load
 
 int load(int matches, int seconds, int pid) {
@@ -374,10 +451,19 @@ int main(int argc, char** argv) {
         lobbyPort = uint16_t(std::atoi(argv[2]));
         return load(std::atoi(argv[3]), std::atoi(argv[4]), argc >= 6 ? std::atoi(argv[5]) : 0);
     }
+    if (argc >= 5 && std::strcmp(argv[1], "meet") == 0) {
+        in_addr a{};
+        if (inet_pton(AF_INET, argv[2], &a) != 1) return 2;
+        lobbyAddress = ntohl(a.s_addr);
+        lobbyPort = uint16_t(std::atoi(argv[3]));
+        const bool host = std::strcmp(argv[4], "host") == 0;
+        if (!host && argc < 6) return 2;
+        return meet(host, host ? 0 : uint32_t(std::strtoul(argv[5], nullptr, 10)));
+    }
     if (argc >= 5 && std::strcmp(argv[1], "rate") == 0) {
         lobbyPort = uint16_t(std::atoi(argv[2]));
         return rate(std::atoi(argv[3]), std::atoi(argv[4]));
     }
-    std::fprintf(stderr, "usage: quirlzug-lobby-client talk PORT | load PORT MATCHES SECONDS [LOBBY-PID] | rate PORT COUNT LOBBY-PID\n");
+    std::fprintf(stderr, "usage: quirlzug-lobby-client talk PORT | load PORT MATCHES SECONDS [LOBBY-PID] | rate PORT COUNT LOBBY-PID | meet LOBBY-ADDRESS PORT host|guest [CODE]\n");
     return 2;
 }
