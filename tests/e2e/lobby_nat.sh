@@ -38,12 +38,11 @@ fi
 # Namespaces a run killed outright left behind (named after its process).
 for ns in $(ip netns list | awk '{print $1}'); do
     case $ns in
-    qzli[0-9]* | qzlr[ab][0-9]* | qzlp[ab][0-9]*)
-        pid=${ns#qzl??}
-        pid=${pid#i}
-        kill -0 "$pid" 2> /dev/null || ip netns del "$ns" 2> /dev/null
-        ;;
+    qzli[0-9]*) pid=${ns#qzli} ;;
+    qzlr[ab][0-9]* | qzlp[ab][0-9]*) pid=${ns#qzl??} ;;
+    *) continue ;;
     esac
+    kill -0 "$pid" 2> /dev/null || ip netns del "$ns" 2> /dev/null
 done
 if ! ip netns add "$inet" 2> "$work/netns.err"; then
     echo "SKIP: this machine cannot make network namespaces: $(cat "$work/netns.err")"
