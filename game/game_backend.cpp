@@ -52,6 +52,7 @@
 #include "race/worms.h"
 #include "replay/replay_recorder.h"
 #include "replay/surface_hash.h"
+#include "platform/texts.h"
 #include "state/settings.h"
 
 namespace {
@@ -120,8 +121,8 @@ void play(const std::vector<Sound>& due, uint32_t pass) {
 
 // The title says what is watched and whether the sound is off.
 void updateTitle() {
-    std::string text = game.watched.empty() ? "" : "Wiederholung: " + game.watched;
-    for (const std::string& part : {soundMuted() ? std::string("Ton aus") : std::string(), game.status})
+    std::string text = game.watched.empty() ? "" : filled(tr("Wiederholung: %s"), {game.watched});
+    for (const std::string& part : {soundMuted() ? std::string(tr("Ton aus")) : std::string(), game.status})
         if (!part.empty()) text += (text.empty() ? "" : " \xE2\x80\x93 ") + part;
     windowSetTitleText(text);
 }
@@ -179,7 +180,7 @@ void hold(const std::string& by) {
     game.heldFrom = game.stage;
     game.stage = RaceStage::paused;
     game.keysBeforeHold = queuedKeyCount();
-    raceOverlayNote(netRole() != NetRole::none && !by.empty() ? "angehalten von " + by : "");
+    raceOverlayNote(netRole() != NetRole::none && !by.empty() ? filled(screenText("angehalten von %s").c_str(), {by}) : "");
 }
 
 void onWindowKey(const WindowKey& key) {
@@ -428,7 +429,7 @@ void waitForPassKeys(uint32_t pass) {
             terminalReadKeys(0);
             if (game.stage == RaceStage::paused) waitWhileHeld();
             if (!noticeShown && nowMillis() - since >= stallNoticeMillis) {
-                raceOverlayNote("Warte auf " + netOtherName() + " ...");
+                raceOverlayNote(filled(screenText("Warte auf %s ...").c_str(), {netOtherName()}));
                 showOverlay(OverlayScene::notice);
                 noticeShown = true;
             }

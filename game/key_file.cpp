@@ -10,6 +10,7 @@
 #include "game/options.h"
 #include "game/user_folders.h"
 #include "platform/cp437.h"
+#include "platform/texts.h"
 #include "race/player_keys.h"
 
 KeyBindings keyBindings{};
@@ -72,11 +73,34 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-// A key name as the key table shows it: letters in lower case, the keypad short.
+// A key name as the key table shows it: letters in lower case, the keypad
+// short, the rest as keyboards print them, in the chosen language.
 std::string shortName(std::string name) {
-    if (name.starts_with("Keypad ")) name = "Num " + name.substr(7);
+    struct Printed {
+        const char* sdl;
+        const char* german;
+    };
+    static constexpr Printed printed[] = {
+        {"Left", textIdIn("Taste", "Links")},           {"Right", textIdIn("Taste", "Rechts")},
+        {"Up", textIdIn("Taste", "Hoch")},              {"Down", textIdIn("Taste", "Runter")},
+        {"Space", textIdIn("Taste", "Leertaste")},      {"Return", textIdIn("Taste", "Enter")},
+        {"Backspace", textIdIn("Taste", "Rück")},       {"Delete", textIdIn("Taste", "Entf")},
+        {"Insert", textIdIn("Taste", "Einfg")},         {"Home", textIdIn("Taste", "Pos1")},
+        {"End", textIdIn("Taste", "Ende")},       {"PageUp", textIdIn("Taste", "Bild auf")},
+        {"PageDown", textIdIn("Taste", "Bild ab")},     {"Left Shift", textIdIn("Taste", "Shift links")},
+        {"Right Shift", textIdIn("Taste", "Shift rechts")}, {"Left Ctrl", textIdIn("Taste", "Strg links")},
+        {"Right Ctrl", textIdIn("Taste", "Strg rechts")},   {"Left Alt", textIdIn("Taste", "Alt")},
+        {"Right Alt", textIdIn("Taste", "Alt Gr")},     {"Escape", textIdIn("Taste", "Escape")},
+    };
+    std::string prefix;
+    if (name.starts_with("Keypad ")) {
+        prefix = "Num ";
+        name = name.substr(7);
+    }
     if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') name[0] = char(name[0] + 32);
-    return name;
+    for (const Printed& p : printed)
+        if (name == p.sdl) return prefix + screenTextIn("Taste", p.german);
+    return prefix + cp437(name);
 }
 
 }  // namespace
@@ -157,14 +181,19 @@ std::string loadKeyFile() {
     return path + "\n" + message + "; the default keys are used";
 }
 
-std::string keyNameOf(const KeyBindings& bindings, KeyAction action) {
-    if (!bindings.rebound[int(action)]) return defaultNames[int(action)];
+std::vector<std::string> keyNamesOf(const KeyBindings& bindings, KeyAction action) {
+    if (!bindings.rebound[int(action)]) return {defaultNames[int(action)]};
+    std::vector<std::string> names;
     for (const BoundKey& key : bindings.keys) {
         if (key.action != action) continue;
         // A key by its place is named as the keyboard's layout prints it, once SDL knows the layout.
         const int32_t keycode = key.byPosition ? SDL_GetKeyFromScancode(SDL_Scancode(key.key)) : key.key;
-        if (keycode == SDLK_UNKNOWN) return shortName(SDL_GetScancodeName(SDL_Scancode(key.key)));
-        return shortName(SDL_GetKeyName(keycode));
+        names.push_back(shortName(keycode == SDLK_UNKNOWN ? SDL_GetScancodeName(SDL_Scancode(key.key)) : SDL_GetKeyName(keycode)));
     }
-    return "";
+    return names;
+}
+
+std::string keyNameOf(const KeyBindings& bindings, KeyAction action) {
+    const std::vector<std::string> names = keyNamesOf(bindings, action);
+    return names.empty() ? "" : names.front();
 }

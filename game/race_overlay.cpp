@@ -14,6 +14,7 @@
 #include "platform/colours.h"
 #include "platform/key_queue.h"
 #include "platform/stroke_font.h"
+#include "platform/texts.h"
 #include "race/player_keys.h"
 #include "state/settings.h"
 
@@ -119,13 +120,14 @@ void paintPanel(const std::string& title, const std::vector<Runs>& lines) {
 }
 
 void paintPaused() {
-    const Runs help{{"p", colourWhite}, {" oder ", colourLightGrey}, {"Pause", colourWhite},
-                    {": weiter,   ", colourLightGrey}, {"Escape", colourWhite}, {": Ende", colourLightGrey}};
+    const Runs help{{"p", colourWhite}, {framedText(" ", "oder", " "), colourLightGrey}, {"Pause", colourWhite},
+                    {framedText(": ", "weiter", ",   "), colourLightGrey}, {"Escape", colourWhite},
+                    {framedText(": ", "Ende"), colourLightGrey}};
     std::vector<Runs> lines;
     if (!raceOverlay.note.empty())
         lines.push_back({{fitted(raceOverlay.note, overlayTextSize, 500), colourLightGrey}});
     lines.push_back(help);
-    paintPanel("Pause", lines);
+    paintPanel(screenText("Pause"), lines);
 }
 
 void paintNotice() {

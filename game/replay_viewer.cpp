@@ -16,6 +16,7 @@
 #include "game/surface_dump.h"
 #include "game/window.h"
 #include "platform/backend.h"
+#include "platform/texts.h"
 #include "race/race.h"
 #include "replay/replay_format.h"
 #include "replay/replay_player.h"
@@ -70,8 +71,8 @@ void viewerCloseWindow() {
 // pause, the title saying why the race stopped, then the viewer ends.
 [[noreturn]] void stopCutShort() {
     checkEnd();
-    showInTitle(viewer.replay.endedBy == RaceEnd::display ? "Rennen abgebrochen: Anzeige verloren"
-                                                          : "Rennen abgebrochen: Spiel beendet");
+    showInTitle(viewer.replay.endedBy == RaceEnd::display ? tr("Rennen abgebrochen: Anzeige verloren")
+                                                          : tr("Rennen abgebrochen: Spiel beendet"));
     viewer.game.pause(20000);
     leave(0);
 }

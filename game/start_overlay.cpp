@@ -10,6 +10,7 @@
 #include "game/scores.h"
 #include "platform/colours.h"
 #include "platform/stroke_font.h"
+#include "platform/texts.h"
 #include "race/real48.h"
 #include "state/settings.h"
 
@@ -68,82 +69,148 @@ PlacedRuns cell(Runs runs, int x, int y, int size = overlayTextSize) {
     return placed;
 }
 
-Runs keyAndLabel(const std::string& key, const char* label, uint8_t labelColour = colourLightGrey) {
+Runs keyAndLabel(const std::string& key, const std::string& label, uint8_t labelColour = colourLightGrey) {
     return {{key, colourWhite}, {label, labelColour}};
 }
 
+// The keys of one action, or of a pair of them ("a/d"), joined: "Num 4/Num 6, Links/Rechts".
+// `shown` keys at most, the rest as a count ("+2").
+std::string joinedKeys(KeyAction first, KeyAction second, size_t shown) {
+    const std::vector<std::string> a = keyNamesOf(keyBindings, first);
+    const std::vector<std::string> b = first == second ? std::vector<std::string>() : keyNamesOf(keyBindings, second);
+    const size_t count = std::max(a.size(), b.size());
+    std::string text;
+    for (size_t k = 0; k < count && k < shown; ++k) {
+        if (k > 0) text += ", ";
+        text += k < a.size() && k < b.size() ? a[k] + "/" + b[k] : k < a.size() ? a[k] : b[k];
+    }
+    if (count > shown) text += " +" + std::to_string(count - shown);
+    return text;
+}
+
 // The players' rows: name and keys in force, and under them the buttons of
-// the controller that drives the player, in the same columns.
+// the controller that drives the player, in the same columns. The four
+// actions go in one row if the arena's width holds them, else in two rows of
+// two or four of one (the name beside the first), and an action with more
+// keys than fit shows the first and how many more.
 void playerBlocks(std::vector<Block>& blocks) {
-    static const char* const actions[4] = {" lenken", " schneller", " langsamer", " Schild"};
-    static const char* const buttons[4] = {"Kreuz/Stick", "RB/RT", "LB/LT", "A"};
-    std::string keys[2][4];
-    for (int p = 0; p < 2; ++p) {
-        const auto name = [&](int action) { return keyNameOf(keyBindings, KeyAction(p * 5 + action)); };
-        keys[p][0] = name(0) + "/" + name(1);
-        keys[p][1] = name(2);
-        keys[p][2] = name(3);
-        keys[p][3] = name(4);
-    }
-    int widths[4];
-    int keysWidth = 0;
+    static const char* const actions[4] = {textId("lenken"), textId("schneller"), textId("langsamer"), textId("Schild")};
+    static const char* const buttonIds[4] = {textId("Kreuz/Stick"), "RB/RT", "LB/LT", "A"};
+    const int room = tableRoom.right - tableRoom.left + 1;
+    std::string labels[4];
+    std::string buttons[4];
     for (int c = 0; c < 4; ++c) {
-        widths[c] = strokeTextWidth(buttons[c], overlayTextSize);
-        for (const auto& row : keys) widths[c] = std::max(widths[c], runsWidth(keyAndLabel(row[c], actions[c]), overlayTextSize));
-        keysWidth += columnGap + widths[c];
+        labels[c] = framedText(" ", actions[c]);
+        buttons[c] = screenText(buttonIds[c]);
     }
-    // The names get what the arena leaves of its width, up to nameWidthMax.
-    const int nameRoom = std::min(nameWidthMax, arenaInside.right - arenaInside.left - 8 - keysWidth);
     std::string names[2];
     std::string pads[2];
-    int nameWidth = 0;
     for (int p = 0; p < 2; ++p) {
         const std::string& own = gameSettings.playerName[p + 1];
-        names[p] = own.empty() ? "Spieler " + std::to_string(p + 1) : fitted(own, overlayTextSize, nameRoom);
-        pads[p] = raceOverlay.pads[p + 1].empty() ? "" : fitted(raceOverlay.pads[p + 1], overlayTextSize, nameRoom);
-        nameWidth = std::max({nameWidth, strokeTextWidth(names[p], overlayTextSize), strokeTextWidth(pads[p], overlayTextSize)});
+        names[p] = own.empty() ? "Spieler " + std::to_string(p + 1) : own;
+        pads[p] = raceOverlay.pads[p + 1];
     }
-    int columnX[5] = {0, nameWidth + columnGap};
-    for (int c = 1; c < 4; ++c) columnX[c + 1] = columnX[c] + widths[c - 1] + columnGap;
-    for (int p = 0; p < 2; ++p) {
-        Block block;
-        for (int c = 0; c <= 4; ++c)
-            block.push_back(cell(c == 0 ? Runs{{names[p], wormColourOf(p + 1)}} : keyAndLabel(keys[p][c - 1], actions[c - 1]),
-                                 columnX[c], 0));
-        if (!pads[p].empty())
-            for (int c = 0; c <= 4; ++c)
-                block.push_back(cell({{c == 0 ? pads[p] : buttons[c - 1], c == 0 ? colourLightGrey : colourWhite}},
-                                     columnX[c], overlayRowHeight));
-        blocks.push_back(std::move(block));
+    const bool anyPad = !pads[0].empty() || !pads[1].empty();
+    // The arrangements tried, widest first: which actions each row holds.
+    static const std::vector<std::vector<int>> arrangements[3] = {{{0, 1, 2, 3}}, {{0, 1}, {2, 3}}, {{0}, {1}, {2}, {3}}};
+    constexpr int nameWidthLeast = 72;  // a name is cut no shorter than this while another arrangement is left
+    for (int tried = 0;; ++tried) {
+        const bool last = tried == 3 * 3 - 1;
+        const std::vector<std::vector<int>>& rows = arrangements[tried % 3];
+        const size_t shown = tried < 3 ? 8 : tried < 6 ? 2 : 1;  // keys shown per action, the rest counted
+        std::string keys[2][4];
+        for (int p = 0; p < 2; ++p) {
+            const auto action = [&](int a) { return KeyAction(p * 5 + a); };
+            keys[p][0] = joinedKeys(action(0), action(1), shown);
+            for (int c = 1; c < 4; ++c) keys[p][c] = joinedKeys(action(c + 1), action(c + 1), shown);
+        }
+        const size_t columns = rows.front().size();
+        std::vector<int> widths(columns, 0);
+        for (const std::vector<int>& row : rows)
+            for (size_t j = 0; j < row.size(); ++j) {
+                const int c = row[j];
+                if (anyPad) widths[j] = std::max(widths[j], strokeTextWidth(buttons[c], overlayTextSize));
+                for (const auto& own : keys)
+                    widths[j] = std::max(widths[j], runsWidth(keyAndLabel(own[c], labels[c]), overlayTextSize));
+            }
+        int keysWidth = 0;
+        for (const int w : widths) keysWidth += columnGap + w;
+        // The names get what the arena leaves of its width, up to nameWidthMax.
+        const int nameRoom = std::min(nameWidthMax, room - 8 - keysWidth);
+        if (nameRoom < nameWidthLeast && !last) continue;
+        int nameWidth = 0;
+        std::string shownNames[2];
+        std::string shownPads[2];
+        for (int p = 0; p < 2; ++p) {
+            shownNames[p] = fitted(names[p], overlayTextSize, std::max(nameRoom, 16));
+            shownPads[p] = pads[p].empty() ? "" : fitted(pads[p], overlayTextSize, std::max(nameRoom, 16));
+            nameWidth = std::max({nameWidth, strokeTextWidth(shownNames[p], overlayTextSize),
+                                  strokeTextWidth(shownPads[p], overlayTextSize)});
+        }
+        std::vector<int> columnX{nameWidth + columnGap};
+        for (size_t j = 1; j < columns; ++j) columnX.push_back(columnX[j - 1] + widths[j - 1] + columnGap);
+        // In the last arrangement a cell still too wide is cut to the arena.
+        const auto cut = [&](const std::string& text, size_t j, const std::string& label) {
+            const int free = room - columnX[j] - strokeTextWidth(label, overlayTextSize);
+            return columnX[j] + runsWidth(keyAndLabel(text, label), overlayTextSize) <= room ? text
+                                                                                            : fitted(text, overlayTextSize, free);
+        };
+        for (int p = 0; p < 2; ++p) {
+            Block block;
+            block.push_back(cell({{shownNames[p], wormColourOf(p + 1)}}, 0, 0));
+            int y = 0;
+            for (const std::vector<int>& row : rows) {
+                for (size_t j = 0; j < row.size(); ++j)
+                    block.push_back(cell(keyAndLabel(cut(keys[p][row[j]], j, labels[row[j]]), labels[row[j]]), columnX[j], y));
+                y += overlayRowHeight;
+            }
+            if (!shownPads[p].empty()) {
+                block.push_back(cell({{shownPads[p], colourLightGrey}}, 0, y));
+                for (const std::vector<int>& row : rows) {
+                    for (size_t j = 0; j < row.size(); ++j) block.push_back(cell({{buttons[row[j]], colourWhite}}, columnX[j], y));
+                    y += overlayRowHeight;
+                }
+            }
+            blocks.push_back(std::move(block));
+        }
+        return;
     }
 }
 
-// The window's keys in force, in one line or, if that is too wide, two.
+// The window's keys in force, in one line or, if that is too wide, more.
 void windowBlocks(std::vector<Block>& blocks) {
     struct Item {
         std::string key;
-        const char* label;
+        std::string label;
     };
-    std::vector<Item> items{{keyNameOf(keyBindings, KeyAction::go), " los"},
-                            {keyNameOf(keyBindings, KeyAction::end), " Ende"},
-                            {keyNameOf(keyBindings, KeyAction::pause), " Pause"},
-                            {keyNameOf(keyBindings, KeyAction::mute), " Ton"},
-                            {keyNameOf(keyBindings, KeyAction::fullScreen), " Vollbild"},
-                            {keyNameOf(keyBindings, KeyAction::screenshot), " Bild"}};
+    const auto item = [](KeyAction action, const char* label) {
+        std::string keys;
+        for (const std::string& name : keyNamesOf(keyBindings, action)) keys += (keys.empty() ? "" : "/") + name;
+        return Item{keys, framedText(" ", label)};
+    };
+    std::vector<Item> items{item(KeyAction::go, textId("los")),
+                            item(KeyAction::end, textId("Ende")),
+                            item(KeyAction::pause, textId("Pause")),
+                            item(KeyAction::mute, textId("Ton")),
+                            item(KeyAction::fullScreen, textId("Vollbild")),
+                            item(KeyAction::screenshot, textId("Bild"))};
     if (!raceOverlay.pads[1].empty() || !raceOverlay.pads[2].empty()) {
-        items.push_back({"Start", " Pause/los"});
-        items.push_back({"Back", " halten: Ende"});
+        items.push_back({"Start", framedText(" ", "Pause/los")});
+        items.push_back({"Back", framedText(" ", "halten: Ende")});
     }
+    const int room = tableRoom.right - tableRoom.left + 1;
+    for (Item& it : items)  // a single item wider than the arena is cut
+        if (runsWidth({{it.key, colourLightGrey}, {it.label, colourDarkGrey}}, overlayTextSize) > room)
+            it.key = fitted(it.key, overlayTextSize, room - strokeTextWidth(it.label, overlayTextSize));
     const auto line = [&](size_t from, size_t to) {
         Runs runs;
         for (size_t i = from; i < to; ++i) {
             runs.push_back({items[i].key, colourLightGrey});
-            runs.push_back({std::string(items[i].label) + (i + 1 < to ? "    " : ""), colourDarkGrey});
+            runs.push_back({items[i].label + (i + 1 < to ? "    " : ""), colourDarkGrey});
         }
         return runs;
     };
     // As few lines as hold the items, and as even.
-    const int room = tableRoom.right - tableRoom.left + 1;
     for (size_t perLine = items.size(); perLine >= 1; --perLine) {
         bool fits = true;
         for (size_t from = 0; from < items.size() && fits; from += perLine)
@@ -168,12 +235,12 @@ void scoreBlock(std::vector<Block>& blocks) {
     const int room = tableRoom.right - tableRoom.left + 1;
     Runs runs;
     for (int nameWidth = 120; nameWidth >= 16; nameWidth -= 8) {
-        runs = {{"Stand:  ", colourLightGrey}};
+        runs = {{screenText("Stand:") + "  ", colourLightGrey}};
         for (WormIndex i = 1; i <= wormCount; ++i) {
             runs.push_back({fitted(wormName(i), smallTextSize, nameWidth) + " ", wormColourOf(i)});
             runs.push_back({std::to_string(raceScores.wins[i]) + (i < wormCount ? "   " : ""), colourWhite});
         }
-        if (raceScores.target > 0) runs.push_back({"   bis " + std::to_string(raceScores.target), colourLightGrey});
+        if (raceScores.target > 0) runs.push_back({std::string("   ").append(filled(screenText("bis %s").c_str(), {std::to_string(raceScores.target)})), colourLightGrey});
         if (runsWidth(runs, smallTextSize) <= room) break;
     }
     blocks.push_back({cell(std::move(runs), 0, 0, smallTextSize)});
@@ -319,7 +386,7 @@ void placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::
 // arena that covers least, preferring the side the worm does not head to.
 PlacedRuns placeName(WormIndex i, const StartLayout& layout, const std::vector<Box>& taken) {
     Runs runs{{fitted(wormName(i), overlayTextSize, nameWidthMax), wormColourOf(i)}};
-    if (i == raceOverlay.you) runs.push_back({" (du)", colourWhite});
+    if (i == raceOverlay.you) runs.push_back({framedText(" ", "(du)"), colourWhite});
     PlacedRuns name = placeRuns(std::move(runs));
     const Point p = canvas.starts[i - 1];
     const int w = name.ink.right - name.ink.left;

@@ -40,6 +40,7 @@
 #include "game/window_keys.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ void setTitle(const std::string& note) {
 
 void takeScreenshot() {
     const Screenshot shot = saveScreenshot();
-    setTitle(shot.saved ? "Bild gespeichert: " + shot.name : "Bild nicht gespeichert: " + shot.why);
+    setTitle(filled(shot.saved ? tr("Bild gespeichert: %s") : tr("Bild nicht gespeichert: %s"), {shot.saved ? shot.name : shot.why}));
 }
 
 void passOn(const WindowKey& key) {

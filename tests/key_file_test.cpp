@@ -2,6 +2,7 @@
 // line at fault for every kind of mistake (and the default keys then), the
 // names the key table shows, and where the file is looked for.
 #include "game/key_file.h"
+#include "platform/texts.h"
 
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
@@ -99,10 +100,16 @@ TEST(KeyFile, TheKeyTableNamesTheKeysInForce) {
                             bindings, message));
     EXPECT_EQ(keyNameOf(bindings, KeyAction::slower1), "z");
     EXPECT_EQ(keyNameOf(bindings, KeyAction::left2), "Num 4") << "the first key of the action";
+    EXPECT_EQ(keyNamesOf(bindings, KeyAction::left2), (std::vector<std::string>{"Num 4", "j"})) << "every key of the action";
     // Without a window the keys' places are named as on a US keyboard.
     EXPECT_EQ(keyNameOf(bindings, KeyAction::end), "q");
-    EXPECT_EQ(keyNameOf(bindings, KeyAction::go), "Space");
+    EXPECT_EQ(keyNameOf(bindings, KeyAction::go), "Leertaste") << "as a German keyboard prints it";
     EXPECT_EQ(keyNameOf(bindings, KeyAction::right2), "6");
+    // In English, as an English keyboard prints it.
+    useLanguage(Language::english);
+    EXPECT_EQ(keyNameOf(bindings, KeyAction::go), "Space");
+    EXPECT_EQ(keyNameOf(bindings, KeyAction::left2), "Num 4");
+    useLanguage(Language::german);
 }
 
 // Where the key file is looked for, and what a missing, unreadable or bad one gives.
