@@ -10,7 +10,7 @@ sources=$(git ls-files 'shell/*.cpp' 'game/*.cpp' 'platform/*.cpp' 'sim/*.cpp' '
 # shellcheck disable=SC2086
 xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=screenText --keyword=textId --keyword=framedText:2 --keyword=screenTextIn:1c,2 --keyword=textIdIn:1c,2 \
   --add-comments=TRANSLATORS: --package-name=quirlzug --msgid-bugs-address= --sort-by-file \
-  -o po/quirlzug.pot $sources
+  -o "${POT_OUT:-po/quirlzug.pot}" $sources
 [ "${1:-}" = --template-only ] && exit 0
 for po in po/*.po; do
   msgmerge --quiet --update --backup=none --no-fuzzy-matching "$po" po/quirlzug.pot
