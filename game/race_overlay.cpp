@@ -127,7 +127,7 @@ void paintPaused() {
     if (!raceOverlay.note.empty())
         lines.push_back({{fitted(raceOverlay.note, overlayTextSize, 500), colourLightGrey}});
     lines.push_back(help);
-    paintPanel(screenText("Pause"), lines);
+    paintPanel(screenTextIn("Hinweis", "Pause"), lines);  // the notice's title, not the key's name
 }
 
 void paintNotice() {
