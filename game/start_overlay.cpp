@@ -73,7 +73,7 @@ Runs keyAndLabel(const std::string& key, const std::string& label, uint8_t label
     return {{key, colourWhite}, {label, labelColour}};
 }
 
-// The keys of one action, or of a pair of them ("a/d"), joined: "Num 4/Num 6, Links/Rechts".
+// The keys of one action, or of a pair of them ("a/d"), joined: "Num 4/6, Links/Rechts".
 // `shown` keys at most, the rest as a count ("+2").
 std::string joinedKeys(KeyAction first, KeyAction second, size_t shown) {
     const std::vector<std::string> a = keyNamesOf(keyBindings, first);
@@ -141,70 +141,68 @@ bool playerBlocks(std::vector<Block>& blocks, size_t level) {
     const bool anyPad = !pads[0].empty() || !pads[1].empty();
     // A name is not cut shorter than this while a more compact level is left.
     const int nameWidthLeast = std::min(namesWidth, 120);
-    {
-        const bool last = level + 1 == compactness.size();
-        const std::vector<std::vector<int>>& rows = compactness[level].rows;
-        const size_t shown = compactness[level].shown;
-        std::string keys[2][4];
-        for (int p = 0; p < 2; ++p) {
-            const auto action = [&](int a) { return KeyAction(p * 5 + a); };
-            keys[p][0] = joinedKeys(action(0), action(1), shown);
-            for (int c = 1; c < 4; ++c) keys[p][c] = joinedKeys(action(c + 1), action(c + 1), shown);
+    const bool last = level + 1 == compactness.size();
+    const std::vector<std::vector<int>>& rows = compactness[level].rows;
+    const size_t shown = compactness[level].shown;
+    std::string keys[2][4];
+    for (int p = 0; p < 2; ++p) {
+        const auto action = [&](int a) { return KeyAction(p * 5 + a); };
+        keys[p][0] = joinedKeys(action(0), action(1), shown);
+        for (int c = 1; c < 4; ++c) keys[p][c] = joinedKeys(action(c + 1), action(c + 1), shown);
+    }
+    const size_t columns = rows.front().size();
+    std::vector<int> widths(columns, 0);
+    for (const std::vector<int>& row : rows)
+        for (size_t j = 0; j < row.size(); ++j) {
+            const int c = row[j];
+            if (anyPad) widths[j] = std::max(widths[j], strokeTextWidth(buttons[c], overlayTextSize));
+            for (const auto& own : keys)
+                widths[j] = std::max(widths[j], runsWidth(keyAndLabel(own[c], labels[c]), overlayTextSize));
         }
-        const size_t columns = rows.front().size();
-        std::vector<int> widths(columns, 0);
-        for (const std::vector<int>& row : rows)
-            for (size_t j = 0; j < row.size(); ++j) {
-                const int c = row[j];
-                if (anyPad) widths[j] = std::max(widths[j], strokeTextWidth(buttons[c], overlayTextSize));
-                for (const auto& own : keys)
-                    widths[j] = std::max(widths[j], runsWidth(keyAndLabel(own[c], labels[c]), overlayTextSize));
-            }
-        int keysWidth = 0;
-        for (const int w : widths) keysWidth += columnGap + w;
-        // The names get what the arena leaves of its width, up to nameWidthMax.
-        const bool above = compactness[level].nameAbove;
-        const int nameRoom = above ? nameWidthMax : std::min(nameWidthMax, room - 8 - keysWidth);
-        if (above) keysWidth -= columnGap;
-        if ((nameRoom < nameWidthLeast || keysWidth > room - 8) && !last) return false;
-        int nameWidth = 0;
-        std::string shownNames[2];
-        std::string shownPads[2];
-        for (int p = 0; p < 2; ++p) {
-            shownNames[p] = fitted(names[p], overlayTextSize, std::max(nameRoom, 16));
-            shownPads[p] = pads[p].empty() ? "" : fitted(pads[p], overlayTextSize, std::max(nameRoom, 16));
-            nameWidth = std::max({nameWidth, strokeTextWidth(shownNames[p], overlayTextSize),
-                                  strokeTextWidth(shownPads[p], overlayTextSize)});
+    int keysWidth = 0;
+    for (const int w : widths) keysWidth += columnGap + w;
+    // The names get what the arena leaves of its width, up to nameWidthMax.
+    const bool above = compactness[level].nameAbove;
+    const int nameRoom = above ? nameWidthMax : std::min(nameWidthMax, room - 8 - keysWidth);
+    if (above) keysWidth -= columnGap;
+    if ((nameRoom < nameWidthLeast || keysWidth > room - 8) && !last) return false;
+    int nameWidth = 0;
+    std::string shownNames[2];
+    std::string shownPads[2];
+    for (int p = 0; p < 2; ++p) {
+        shownNames[p] = fitted(names[p], overlayTextSize, std::max(nameRoom, 16));
+        shownPads[p] = pads[p].empty() ? "" : fitted(pads[p], overlayTextSize, std::max(nameRoom, 16));
+        nameWidth = std::max({nameWidth, strokeTextWidth(shownNames[p], overlayTextSize),
+                              strokeTextWidth(shownPads[p], overlayTextSize)});
+    }
+    std::vector<int> columnX{above ? 0 : nameWidth + columnGap};
+    for (size_t j = 1; j < columns; ++j) columnX.push_back(columnX[j - 1] + widths[j - 1] + columnGap);
+    // In the last arrangement a cell still too wide is cut to the arena.
+    const auto cut = [&](const std::string& text, size_t j, const std::string& label) {
+        const int free = room - columnX[j] - strokeTextWidth(label, overlayTextSize);
+        return columnX[j] + runsWidth(keyAndLabel(text, label), overlayTextSize) <= room ? text
+                                                                                        : fitted(text, overlayTextSize, free);
+    };
+    for (int p = 0; p < 2; ++p) {
+        Block block;
+        block.push_back(cell({{shownNames[p], wormColourOf(p + 1)}}, 0, 0));
+        int y = above ? overlayRowHeight : 0;
+        for (const std::vector<int>& row : rows) {
+            for (size_t j = 0; j < row.size(); ++j)
+                block.push_back(cell(keyAndLabel(cut(keys[p][row[j]], j, labels[row[j]]), labels[row[j]]), columnX[j], y));
+            y += overlayRowHeight;
         }
-        std::vector<int> columnX{above ? 0 : nameWidth + columnGap};
-        for (size_t j = 1; j < columns; ++j) columnX.push_back(columnX[j - 1] + widths[j - 1] + columnGap);
-        // In the last arrangement a cell still too wide is cut to the arena.
-        const auto cut = [&](const std::string& text, size_t j, const std::string& label) {
-            const int free = room - columnX[j] - strokeTextWidth(label, overlayTextSize);
-            return columnX[j] + runsWidth(keyAndLabel(text, label), overlayTextSize) <= room ? text
-                                                                                            : fitted(text, overlayTextSize, free);
-        };
-        for (int p = 0; p < 2; ++p) {
-            Block block;
-            block.push_back(cell({{shownNames[p], wormColourOf(p + 1)}}, 0, 0));
-            int y = above ? overlayRowHeight : 0;
+        if (!shownPads[p].empty()) {
+            block.push_back(cell({{shownPads[p], colourLightGrey}}, 0, y));
+            if (above) y += overlayRowHeight;
             for (const std::vector<int>& row : rows) {
-                for (size_t j = 0; j < row.size(); ++j)
-                    block.push_back(cell(keyAndLabel(cut(keys[p][row[j]], j, labels[row[j]]), labels[row[j]]), columnX[j], y));
+                for (size_t j = 0; j < row.size(); ++j) block.push_back(cell({{buttons[row[j]], colourWhite}}, columnX[j], y));
                 y += overlayRowHeight;
             }
-            if (!shownPads[p].empty()) {
-                block.push_back(cell({{shownPads[p], colourLightGrey}}, 0, y));
-                if (above) y += overlayRowHeight;
-                for (const std::vector<int>& row : rows) {
-                    for (size_t j = 0; j < row.size(); ++j) block.push_back(cell({{buttons[row[j]], colourWhite}}, columnX[j], y));
-                    y += overlayRowHeight;
-                }
-            }
-            blocks.push_back(std::move(block));
         }
-        return true;
+        blocks.push_back(std::move(block));
     }
+    return true;
 }
 
 // The window's keys in force, in one line or, if that is too wide, more.
