@@ -307,6 +307,9 @@ TEST_F(RaceOverlayTest, TheKeyTableFitsAnyKeyFileInEitherLanguage) {
                                 << where << ": \"" << block[a].runs[0].text << "\" runs into \"" << block[b].runs[0].text << "\" " << block[a].ink.left << "," << block[a].ink.top << " " << block[a].ink.right << "," << block[a].ink.bottom << " / " << block[b].ink.left << "," << block[b].ink.top << " " << block[b].ink.right << "," << block[b].ink.bottom;
                     }
                 }
+                if (run % 5 != 0) {
+                    ASSERT_NE(shown.find("Spieler 1|"), std::string::npos) << where << ": the name is cut in " << shown;
+                }
                 for (int action = 0; action < keyActionCount; ++action) {
                     if (KeyAction(action) == KeyAction::next) continue;  // the end pause's key
                     const std::vector<std::string> names = keyNamesOf(keyBindings, KeyAction(action));
