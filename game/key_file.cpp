@@ -124,24 +124,24 @@ bool readKeyFile(std::string_view text, KeyBindings& bindings, std::string& mess
         const std::string_view line = trimmed(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const auto fault = [&](const std::string& why) {
-            message = "line " + std::to_string(lineNumber) + ": " + why;
+            message = filled(tr("Zeile %s: %s"), {std::to_string(lineNumber), why});
             return false;
         };
         if (line.empty() || line.front() == '#') continue;
         const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return fault("no \"=\" between an action and a key");
+        if (equals == std::string_view::npos) return fault(tr("kein \"=\" zwischen Aktion und Taste"));
         const std::string_view name = trimmed(line.substr(0, equals));
         const std::string_view keyName = trimmed(line.substr(equals + 1));
         BoundKey key{};
-        if (!findAction(name, key.action)) return fault("unknown action " + quoted(name));
-        if (keyName.empty()) return fault("no key for " + quoted(name));
-        if (!findKey(keyName, key)) return fault("unknown key " + quoted(keyName));
+        if (!findAction(name, key.action)) return fault(filled(tr("unbekannte Aktion %s"), {quoted(name)}));
+        if (keyName.empty()) return fault(filled(tr("keine Taste für %s"), {quoted(name)}));
+        if (!findKey(keyName, key)) return fault(filled(tr("unbekannte Taste %s"), {quoted(keyName)}));
         for (size_t k = 0; k < read.keys.size(); ++k) {
             const BoundKey& other = read.keys[k];
             if (other.byPosition != key.byPosition || other.key != key.key) continue;
-            if (other.action == key.action) return fault(quoted(keyName) + " is bound to it already");
-            return fault(quoted(keyName) + " is bound to " + actionNames[int(other.action)] + " already (line " +
-                         std::to_string(lineOf[k]) + ")");
+            if (other.action == key.action) return fault(filled(tr("%s ist ihr schon zugeordnet"), {quoted(keyName)}));
+            return fault(filled(tr("%s ist schon %s zugeordnet (Zeile %s)"),
+                                {quoted(keyName), actionNames[int(other.action)], std::to_string(lineOf[k])}));
         }
         read.keys.push_back(key);
         lineOf.push_back(lineNumber);
@@ -164,7 +164,7 @@ std::string loadKeyFile() {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         if (errno == ENOENT && gameOptions.keysFile.empty()) return "";
-        return path + "\n" + std::strerror(errno) + "; the default keys are used";
+        return path + "\n" + filled(tr("%s; es gelten die Standardtasten"), {std::strerror(errno)});
     }
     std::string text(longestFile + 1, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file));
@@ -172,13 +172,13 @@ std::string loadKeyFile() {
     std::fclose(file);
     std::string message;
     if (failed) {
-        message = "cannot be read";
+        message = tr("nicht lesbar");
     } else if (text.size() > longestFile) {
-        message = "longer than " + std::to_string(longestFile) + " bytes";
+        message = filled(tr("länger als %s Bytes"), {std::to_string(longestFile)});
     } else if (readKeyFile(text, keyBindings, message)) {
         return "";
     }
-    return path + "\n" + message + "; the default keys are used";
+    return path + "\n" + filled(tr("%s; es gelten die Standardtasten"), {message});
 }
 
 std::vector<std::string> keyNamesOf(const KeyBindings& bindings, KeyAction action) {

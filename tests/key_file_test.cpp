@@ -25,7 +25,12 @@ struct FileCase {
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 std::string caseName(const testing::TestParamInfo<FileCase>& info) { return info.param.name; }
 
-class KeyFileTest : public testing::TestWithParam<FileCase> {};
+// The messages in English here; in German they are the same words translated (below).
+class KeyFileTest : public testing::TestWithParam<FileCase> {
+protected:
+    void SetUp() override { useLanguage(Language::english); }
+    void TearDown() override { useLanguage(Language::german); }
+};
 
 TEST_P(KeyFileTest, ReadsOrNamesTheLineAtFault) {
     const FileCase& c = GetParam();
@@ -124,8 +129,10 @@ protected:
         }
         saved_options_ = gameOptions;
         setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        useLanguage(Language::english);
     }
     void TearDown() override {
+        useLanguage(Language::german);
         for (const auto& [name, value] : saved_) {
             if (value.empty()) {
                 unsetenv(name.c_str());
@@ -173,6 +180,8 @@ TEST_F(KeyFileLoadTest, ABadFileIsNamedAndTheDefaultKeysAreUsed) {
     const std::string path = (folder_ / "quirlzug/keys.conf").string();
     write(path, "player1.slower = Z\nplayer1.faster = Zett\n");
     EXPECT_EQ(loadKeyFile(), path + "\nline 2: unknown key \"Zett\"; the default keys are used");
+    useLanguage(Language::german);
+    EXPECT_EQ(loadKeyFile(), path + "\nZeile 2: unbekannte Taste \"Zett\"; es gelten die Standardtasten");
     EXPECT_TRUE(keyBindings.keys.empty());
     EXPECT_FALSE(keyBindings.rebound[int(KeyAction::slower1)]);
 }
