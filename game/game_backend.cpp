@@ -487,12 +487,12 @@ void gameBeginRacePass(uint32_t pass) {
 }
 
 // Below the graphics error that a window which could not be opened leads to,
-// the line that says why, in the characters every code page has.
+// the line that says why (in code page 437, what it lacks as "?").
 void tellWhyNoWindow() {
-    std::string why = windowOpenError();
+    std::string why = cp437(filled(tr("Kein Rennfenster: %s"), {windowOpenError()}));
     for (char& ch : why)
-        if (ch < ' ' || ch > '~') ch = '?';
-    writeText("The race window cannot be opened: " + why);
+        if (uint8_t(ch) < ' ') ch = '?';
+    writeText(why);
     endLine();
 }
 
@@ -610,7 +610,7 @@ void playAsGuest() {
     raceOverlayYou(2);
     showInTitle(netGuestNotice());
     if (!windowOpen()) {
-        std::fputs("quirlzug: the race window cannot be opened (is there a display?)\n", stderr);
+        std::fprintf(stderr, "quirlzug: %s\n", tr("das Rennfenster lässt sich nicht öffnen (gibt es eine Anzeige?)"));
         leaveAsGuest(1);
     }
     for (;;) {

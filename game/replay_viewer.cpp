@@ -44,7 +44,7 @@ uint64_t viewerRandomSeed() { return replaySeed(); }
 
 bool viewerOpenWindow() {
     if (viewer.game.openWindow()) return true;
-    std::fprintf(stderr, "quirlzug: the race window cannot be opened: %s\n", windowOpenError().c_str());
+    std::fprintf(stderr, "quirlzug: %s\n", filled(tr("das Rennfenster lässt sich nicht öffnen: %s"), {windowOpenError()}).c_str());
     std::exit(1);
 }
 
