@@ -20,6 +20,7 @@
 
 #include "game/options.h"
 #include "game/user_folders.h"
+#include "platform/texts.h"
 #include "replay/replay_format.h"
 
 namespace {
@@ -66,7 +67,7 @@ bool makeFolder(const std::string& path, std::string& error) {
         failure = ENOTDIR;  // a file, or a link to nowhere
     }
     errno = failure;
-    error = systemError("cannot create the folder");
+    error = systemError(tr("der Ordner lässt sich nicht anlegen"));
     return false;
 }
 
@@ -147,7 +148,7 @@ ReplayPlace replayPlace(std::string& error) {
         return {state == "/" ? "/quirlzug/replays" : state + "/quirlzug/replays", root};
     }
     if (home.empty()) {
-        error = "there is no home folder (HOME is not set or not an absolute path)";
+        error = tr("es gibt keinen Home-Ordner (HOME ist nicht gesetzt oder kein absoluter Pfad)");
         return {};
     }
     return {(home == "/" ? "" : home) + "/.local/state/quirlzug/replays", home};
@@ -157,16 +158,17 @@ bool makeReplayFolder(const ReplayPlace& place, std::string& error) {
     if (place.root.empty()) {
         std::error_code ec;
         fs::create_directories(place.folder, ec);
-        if (ec) error = "cannot create the folder: " + ec.message();
+        if (ec) error = filled(tr("der Ordner lässt sich nicht anlegen: %s"), {ec.message()});
         return !ec;
     }
     struct stat info {};
     if (stat(place.root.c_str(), &info) != 0) {
-        error = "cannot create the folder: " + place.root + (errno == ENOENT ? " does not exist" : ": " + std::string(std::strerror(errno)));
+        error = errno == ENOENT ? filled(tr("der Ordner lässt sich nicht anlegen: %s gibt es nicht"), {place.root})
+                                : filled(tr("der Ordner lässt sich nicht anlegen: %s"), {place.root + ": " + std::strerror(errno)});
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
-        error = "cannot create the folder: " + place.root + " is not a folder";
+        error = filled(tr("der Ordner lässt sich nicht anlegen: %s ist kein Ordner"), {place.root});
         return false;
     }
     fs::path path = place.root;
@@ -181,7 +183,7 @@ std::string writeReplayFile(const std::string& folder, const std::string& text, 
     std::string temporary = folder + "/.replay-XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        error = systemError("cannot create a file there");
+        error = systemError(tr("dort lässt sich keine Datei anlegen"));
         return "";
     }
     // The permissions of any new file, not mkstemp's owner-only ones.
@@ -194,7 +196,7 @@ std::string writeReplayFile(const std::string& folder, const std::string& text, 
     if (close(fd) != 0 && failure == 0) failure = errno;
     if (failure != 0) {
         errno = failure;
-        error = systemError("cannot write the file");
+        error = systemError(tr("die Datei lässt sich nicht schreiben"));
         unlink(temporary.c_str());
         return "";
     }
@@ -209,14 +211,14 @@ std::string writeReplayFile(const std::string& folder, const std::string& text, 
             break;
         }
         if (errno != EEXIST) {
-            error = systemError("cannot name the file");
+            error = systemError(tr("die Datei lässt sich nicht benennen"));
             unlink(temporary.c_str());
             return "";
         }
     }
     unlink(temporary.c_str());
     syncFolder(folder);
-    if (path.empty()) error = "every name for this second is taken";
+    if (path.empty()) error = tr("jeder Name für diese Sekunde ist vergeben");
     return path;
 }
 
@@ -236,7 +238,10 @@ void saveRaceReplay(const Replay* replay) {
 
 std::string unsavedReplaysLine() {
     if (unsaved.count == 0) return "";
-    const std::string where = unsaved.folder.empty() ? "" : " in " + unsaved.folder;
-    return "quirlzug: " + std::to_string(unsaved.count) + " replay" + (unsaved.count == 1 ? "" : "s") +
-           " could not be saved" + where + ": " + unsaved.why + "\n";
+    const std::string where = unsaved.folder.empty() ? "" : filled(tr(" in %s"), {unsaved.folder});
+    return "quirlzug: " +
+           filled(trCount("%s Wiederholung ließ sich nicht speichern%s: %s", "%s Wiederholungen ließen sich nicht speichern%s: %s",
+                          static_cast<unsigned long>(unsaved.count)),
+                  {std::to_string(unsaved.count), where, unsaved.why}) +
+           "\n";
 }

@@ -91,6 +91,11 @@ const char* tr(const char* german) {
     return dgettext(domain, german);
 }
 
+const char* trCount(const char* one, const char* many, unsigned long count) {
+    if (chosen == Language::german) return count == 1 ? one : many;
+    return dngettext(domain, one, many, count);
+}
+
 std::string screenText(const char* german) { return cp437(tr(german)); }
 
 std::string framedText(std::string_view before, const char* german, std::string_view after) {

@@ -40,6 +40,10 @@ std::string catalogueFolder();
 // `german` is the German text as the sources write it.
 const char* tr(const char* german);
 
+// A text that says how many: `one` for 1, `many` for other counts in German,
+// and the English catalogue's forms likewise (gettext's plurals).
+const char* trCount(const char* one, const char* many, unsigned long count);
+
 // Marks a text for the catalogue where it sits in a table and is looked up
 // later with tr or screenText.
 constexpr const char* textId(const char* german) { return german; }

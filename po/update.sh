@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 sources=$(git ls-files 'shell/*.cpp' 'game/*.cpp' 'platform/*.cpp' 'sim/*.cpp' 'race/*.cpp' 2>/dev/null ||
   find shell game platform sim race -name '*.cpp')
 # shellcheck disable=SC2086
-xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=screenText --keyword=textId --keyword=framedText:2 --keyword=screenTextIn:1c,2 --keyword=textIdIn:1c,2 \
+xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trCount:1,2 --keyword=screenText --keyword=textId --keyword=framedText:2 --keyword=screenTextIn:1c,2 --keyword=textIdIn:1c,2 \
   --add-comments=TRANSLATORS: --package-name=quirlzug --msgid-bugs-address= --sort-by-file \
   -o "${POT_OUT:-po/quirlzug.pot}" $sources
 [ "${1:-}" = --template-only ] && exit 0

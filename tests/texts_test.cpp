@@ -24,6 +24,7 @@ namespace {
 
 struct Entry {
     std::string context, german, english;
+    std::string germanMany, englishMany;  // a text that counts: its forms for other counts than 1
     std::vector<std::string> places;  // the "#:" references: file:line
 };
 
@@ -60,8 +61,12 @@ std::vector<Entry> readCatalogue(const std::string& path) {
             field = &entry.context;
         } else if (line.starts_with("msgid ")) {
             field = &entry.german;
-        } else if (line.starts_with("msgstr ")) {
+        } else if (line.starts_with("msgid_plural ")) {
+            field = &entry.germanMany;
+        } else if (line.starts_with("msgstr ") || line.starts_with("msgstr[0] ")) {
             field = &entry.english;
+        } else if (line.starts_with("msgstr[1] ")) {
+            field = &entry.englishMany;
         }
         if (field != nullptr && line.find('"') != std::string::npos && !line.starts_with("#")) *field += unquoted(line);
     }
@@ -90,7 +95,10 @@ TEST_F(TextsTest, EveryEnglishTextIsInTheCompiledCatalogue) {
     useLanguage(Language::english);
     for (const Entry& entry : catalogue()) {
         EXPECT_FALSE(entry.english.empty()) << "no English for \"" << entry.german << "\"";
-        if (entry.context.empty())
+        if (!entry.germanMany.empty()) {
+            EXPECT_EQ(trCount(entry.german.c_str(), entry.germanMany.c_str(), 1), entry.english);
+            EXPECT_EQ(trCount(entry.german.c_str(), entry.germanMany.c_str(), 2), entry.englishMany);
+        } else if (entry.context.empty())
             EXPECT_EQ(tr(entry.german.c_str()), entry.english) << "the compiled catalogue differs for \"" << entry.german << "\"";
         else
             EXPECT_EQ(screenTextIn(entry.context.c_str(), entry.german.c_str()), cp437(entry.english)) << entry.german;

@@ -134,7 +134,7 @@ startSlowGame
 if raceUntilItsPasses "unsaved"; then
     kill -s TERM "$(gamePid)"
     expectEndedWith 143
-    line="quirlzug: 1 replay could not be saved in $work/a-file/replays: cannot create the folder: Not a directory"
+    line="quirlzug: 1 Wiederholung ließ sich nicht speichern in $work/a-file/replays: der Ordner lässt sich nicht anlegen: Not a directory"
     screen -J | grep -qxF "$line" || fail "unsaved: no line on the unsaved replay; wanted: $line"
     [ "$(screen -J | grep -A1 -xF "$line" | tail -1)" = "$afterGame" ] || fail "unsaved: the line is not the game's last"
     screen -J | grep -B 20 -xF "$line" | grep -q "^   3\. Ende" || fail "unsaved: the line is not below the menu"
