@@ -165,7 +165,7 @@ if raceUntilItsPasses "display lost"; then
         stopXvfb
         ended 100
         [ "$status" = 1 ] || fail "the viewer without its display: status $status"
-        grep -qx "quirlzug: the connection to the display :[0-9]* was lost" "$work/viewer.err" ||
+        grep -qx "quirlzug: die Verbindung zur Anzeige :[0-9]* ist abgerissen" "$work/viewer.err" ||
             fail "the viewer without its display said: $(cat "$work/viewer.err")"
         [ -s "$work/viewer.out" ] && fail "the viewer without its display wrote to stdout: $(cat "$work/viewer.out")"
     fi
