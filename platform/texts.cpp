@@ -60,14 +60,13 @@ void useLanguage(Language language) {
     chosen = language;
     if (language == Language::german) return;  // the sources' own texts
     // gettext finds a catalogue by the messages' locale and LANGUAGE. The
-    // locale may not be installed (then setlocale fails and gettext, in the C
-    // locale, ignores LANGUAGE), and --lang overrules the environment: so the
-    // language goes into LANGUAGE, and C.UTF-8, which every glibc has, stands
-    // in for a locale that is missing. Only the messages' category changes:
-    // numbers and characters stay as the C locale has them.
-    const char* locale = std::setlocale(LC_MESSAGES, "");
-    if (locale == nullptr || std::string_view(locale) == "C" || std::string_view(locale) == "POSIX")
-        std::setlocale(LC_MESSAGES, "C.UTF-8");
+    // user's locale may not be installed (then setlocale fails and gettext, in
+    // the C locale, ignores LANGUAGE), and --lang overrules the environment:
+    // so the language goes into LANGUAGE, under C.UTF-8, which glibc has
+    // built in (and which gives the system's own messages in English too);
+    // the user's locale only where it has not. Only the messages' category
+    // changes: numbers and characters stay as the C locale has them.
+    if (std::setlocale(LC_MESSAGES, "C.UTF-8") == nullptr) std::setlocale(LC_MESSAGES, "");
     setenv("LANGUAGE", "en", 1);
     bindtextdomain(domain, catalogueFolder().c_str());
     bind_textdomain_codeset(domain, "UTF-8");
