@@ -13,6 +13,7 @@
 
 #include "platform/user_folders.h"
 #include "platform/cp437.h"
+#include "platform/texts.h"
 #include "race/player_keys.h"
 
 KeyBindings keyBindings{};
@@ -75,11 +76,34 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-// A key name as the key table shows it: letters in lower case, the keypad short.
+// A key name as the key table shows it: letters in lower case, the keypad
+// short, the rest as keyboards print them, in the chosen language.
 std::string shortName(std::string name) {
-    if (name.starts_with("Keypad ")) name = "Num " + name.substr(7);
+    struct Printed {
+        const char* sdl;
+        const char* german;
+    };
+    static constexpr Printed printed[] = {
+        {"Left", textIdIn("Taste", "Links")},           {"Right", textIdIn("Taste", "Rechts")},
+        {"Up", textIdIn("Taste", "Hoch")},              {"Down", textIdIn("Taste", "Runter")},
+        {"Space", textIdIn("Taste", "Leertaste")},      {"Return", textIdIn("Taste", "Enter")},
+        {"Backspace", textIdIn("Taste", "Rück")},       {"Delete", textIdIn("Taste", "Entf")},
+        {"Insert", textIdIn("Taste", "Einfg")},         {"Home", textIdIn("Taste", "Pos1")},
+        {"End", textIdIn("Taste", "Ende")},       {"PageUp", textIdIn("Taste", "Bild auf")},
+        {"PageDown", textIdIn("Taste", "Bild ab")},     {"Left Shift", textIdIn("Taste", "Shift links")},
+        {"Right Shift", textIdIn("Taste", "Shift rechts")}, {"Left Ctrl", textIdIn("Taste", "Strg links")},
+        {"Right Ctrl", textIdIn("Taste", "Strg rechts")},   {"Left Alt", textIdIn("Taste", "Alt")},
+        {"Right Alt", textIdIn("Taste", "Alt Gr")},     {"Escape", textIdIn("Taste", "Escape")},
+    };
+    std::string prefix;
+    if (name.starts_with("Keypad ")) {
+        prefix = "Num ";
+        name = name.substr(7);
+    }
     if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') name[0] = char(name[0] + 32);
-    return name;
+    for (const Printed& p : printed)
+        if (name == p.sdl) return prefix + screenTextIn("Taste", p.german);
+    return prefix + cp437(name);
 }
 
 }  // namespace
@@ -103,24 +127,24 @@ bool readKeyFile(std::string_view text, KeyBindings& bindings, std::string& mess
         const std::string_view line = trimmed(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const auto fault = [&](const std::string& why) {
-            message = "line " + std::to_string(lineNumber) + ": " + why;
+            message = filled(tr("Zeile %s: %s"), {std::to_string(lineNumber), why});
             return false;
         };
         if (line.empty() || line.front() == '#') continue;
         const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return fault("no \"=\" between an action and a key");
+        if (equals == std::string_view::npos) return fault(tr("kein \"=\" zwischen Aktion und Taste"));
         const std::string_view name = trimmed(line.substr(0, equals));
         const std::string_view keyName = trimmed(line.substr(equals + 1));
         BoundKey key{};
-        if (!findAction(name, key.action)) return fault("unknown action " + quoted(name));
-        if (keyName.empty()) return fault("no key for " + quoted(name));
-        if (!findKey(keyName, key)) return fault("unknown key " + quoted(keyName));
+        if (!findAction(name, key.action)) return fault(filled(tr("unbekannte Aktion %s"), {quoted(name)}));
+        if (keyName.empty()) return fault(filled(tr("keine Taste für %s"), {quoted(name)}));
+        if (!findKey(keyName, key)) return fault(filled(tr("unbekannte Taste %s"), {quoted(keyName)}));
         for (size_t k = 0; k < read.keys.size(); ++k) {
             const BoundKey& other = read.keys[k];
             if (other.byPosition != key.byPosition || other.key != key.key) continue;
-            if (other.action == key.action) return fault(quoted(keyName) + " is bound to it already");
-            return fault(quoted(keyName) + " is bound to " + actionNames[int(other.action)] + " already (line " +
-                         std::to_string(lineOf[k]) + ")");
+            if (other.action == key.action) return fault(filled(tr("%s ist ihr schon zugeordnet"), {quoted(keyName)}));
+            return fault(filled(tr("%s ist schon %s zugeordnet (Zeile %s)"),
+                                {quoted(keyName), actionNames[int(other.action)], std::to_string(lineOf[k])}));
         }
         read.keys.push_back(key);
         lineOf.push_back(lineNumber);
@@ -145,17 +169,17 @@ std::string loadKeyFile(const std::string& chosen) {
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT && chosen.empty()) return "";
-        return path + "\n" + std::strerror(errno) + "; the default keys are used";
+        return path + "\n" + filled(tr("%s; es gelten die Standardtasten"), {std::strerror(errno)});
     }
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(descriptor);
-        return path + "\nnot a regular file; the default keys are used";
+        return path + "\n" + filled(tr("%s; es gelten die Standardtasten"), {tr("keine gewöhnliche Datei")});
     }
     FILE* file = fdopen(descriptor, "rb");
     if (file == nullptr) {
         close(descriptor);
-        return path + "\ncannot be read; the default keys are used";
+        return path + "\n" + filled(tr("%s; es gelten die Standardtasten"), {tr("nicht lesbar")});
     }
     std::string text(longestFile + 1, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file));
@@ -163,23 +187,28 @@ std::string loadKeyFile(const std::string& chosen) {
     std::fclose(file);
     std::string message;
     if (failed) {
-        message = "cannot be read";
+        message = tr("nicht lesbar");
     } else if (text.size() > longestFile) {
-        message = "longer than " + std::to_string(longestFile) + " bytes";
+        message = filled(tr("länger als %s Bytes"), {std::to_string(longestFile)});
     } else if (readKeyFile(text, keyBindings, message)) {
         return "";
     }
-    return path + "\n" + message + "; the default keys are used";
+    return path + "\n" + filled(tr("%s; es gelten die Standardtasten"), {message});
 }
 
-std::string keyNameOf(const KeyBindings& bindings, KeyAction action) {
-    if (!bindings.rebound[int(action)]) return defaultNames[int(action)];
+std::vector<std::string> keyNamesOf(const KeyBindings& bindings, KeyAction action) {
+    if (!bindings.rebound[int(action)]) return {defaultNames[int(action)]};
+    std::vector<std::string> names;
     for (const BoundKey& key : bindings.keys) {
         if (key.action != action) continue;
         // A key by its place is named as the keyboard's layout prints it, once SDL knows the layout.
         const int32_t keycode = key.byPosition ? SDL_GetKeyFromScancode(SDL_Scancode(key.key)) : key.key;
-        if (keycode == SDLK_UNKNOWN) return shortName(SDL_GetScancodeName(SDL_Scancode(key.key)));
-        return shortName(SDL_GetKeyName(keycode));
+        names.push_back(shortName(keycode == SDLK_UNKNOWN ? SDL_GetScancodeName(SDL_Scancode(key.key)) : SDL_GetKeyName(keycode)));
     }
-    return "";
+    return names;
+}
+
+std::string keyNameOf(const KeyBindings& bindings, KeyAction action) {
+    const std::vector<std::string> names = keyNamesOf(bindings, action);
+    return names.empty() ? "" : names.front();
 }

@@ -63,5 +63,8 @@ std::string keyFilePath(const std::string& chosen);
 // which may be missing).
 std::string loadKeyFile(const std::string& chosen);
 // What the start's key table shows for an action: the name of its first key
-// in force, short ("a", "F11", "Num 4").
+// in force, short and as the keyboard prints it in the chosen language ("a",
+// "F11", "Num 4", "Links"), in code page 437.
 std::string keyNameOf(const KeyBindings& bindings, KeyAction action);
+// The same for every key in force for the action, in the key file's order.
+std::vector<std::string> keyNamesOf(const KeyBindings& bindings, KeyAction action);

@@ -55,6 +55,7 @@
 #include "race/worms.h"
 #include "replay/replay_recorder.h"
 #include "replay/surface_hash.h"
+#include "platform/texts.h"
 #include "state/settings.h"
 
 namespace {
@@ -164,8 +165,8 @@ void play(const std::vector<Sound>& due, uint32_t pass) {
 
 // The title says what is watched and whether the sound is off.
 void updateTitle() {
-    std::string text = game.watched.empty() ? "" : "Wiederholung: " + game.watched;
-    for (const std::string& part : {soundMuted() ? std::string("Ton aus") : std::string(), game.status})
+    std::string text = game.watched.empty() ? "" : filled(tr("Wiederholung: %s"), {game.watched});
+    for (const std::string& part : {soundMuted() ? std::string(tr("Ton aus")) : std::string(), game.status})
         if (!part.empty()) text += (text.empty() ? "" : " \xE2\x80\x93 ") + part;
     windowSetTitleText(text);
 }
@@ -223,7 +224,7 @@ void hold(const std::string& by) {
     game.heldFrom = game.stage;
     game.stage = RaceStage::paused;
     game.keysBeforeHold = queuedKeyCount();
-    raceOverlayNote(netRole(netSession) != NetRole::none && !by.empty() ? "angehalten von " + by : "");
+    raceOverlayNote(netRole(netSession) != NetRole::none && !by.empty() ? filled(screenText("angehalten von %s").c_str(), {by}) : "");
 }
 
 void onWindowKey(const WindowKey& key) {
@@ -467,7 +468,7 @@ void waitForPassKeys(uint32_t pass) {
             terminalReadKeys(0);
             if (game.stage == RaceStage::paused) waitWhileHeld();
             if (!noticeShown && nowMillis() - since >= stallNoticeMillis) {
-                raceOverlayNote("Warte auf " + otherPlayerName() + " ...");
+                raceOverlayNote(filled(screenText("Warte auf %s ...").c_str(), {otherPlayerName()}));
                 showOverlay(OverlayScene::notice);
                 noticeShown = true;
             }
@@ -527,12 +528,12 @@ void gameBeginRacePass(uint32_t pass) {
 }
 
 // Below the graphics error that a window which could not be opened leads to,
-// the line that says why, in the characters every code page has.
+// the line that says why (in code page 437, what it lacks as "?").
 void tellWhyNoWindow() {
-    std::string why = windowOpenError();
+    std::string why = cp437(filled(tr("Kein Rennfenster: %s"), {windowOpenError()}));
     for (char& ch : why)
-        if (ch < ' ' || ch > '~') ch = '?';
-    writeText("The race window cannot be opened: " + why);
+        if (uint8_t(ch) < ' ') ch = '?';
+    writeText(why);
     endLine();
 }
 
@@ -660,7 +661,7 @@ void playAsGuest() {
     raceOverlayYou(2);
     showInTitle(networkGuestNotice());
     if (!windowOpen()) {
-        std::fputs("quirlzug: the race window cannot be opened (is there a display?)\n", stderr);
+        std::fprintf(stderr, "quirlzug: %s\n", tr("das Rennfenster lässt sich nicht öffnen (gibt es eine Anzeige?)"));
         leaveAsGuest(1);
     }
     for (;;) {

@@ -12,9 +12,11 @@
 #include "game/kept_settings.h"
 #include "game/results.h"
 #include "platform/console.h"
+#include "platform/texts.h"
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
+    chooseGameLanguage(argc, argv);
     readGameOptions(argc, argv);
     if (gameOptions.results) printResults(gameOptions.today);
     raceOverlay.classic = gameOptions.classic;
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
         playAsGuest();
     }
     if (const char* why = terminalStart()) {
-        std::fprintf(stderr, "quirlzug: this game needs a terminal to play in (%s)\n", why);
+        std::fprintf(stderr, "quirlzug: %s\n", filled(tr("dieses Spiel braucht ein Terminal, in dem es läuft (%s)"), {why}).c_str());
         return 2;
     }
     if (gameOptions.host) {

@@ -1,5 +1,8 @@
 #include "game/kept_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +10,7 @@
 
 #include "game/replay_save.h"
 #include "game/state_text.h"
+#include "platform/texts.h"
 #include "platform/key_notation.h"
 #include "platform/whole_file.h"
 
@@ -56,7 +60,6 @@ constexpr unsigned long fieldHigh[fieldCount] = {255, 255, 65535, 255, 65535, 25
 
 // One "name = value" line into `settings`; false with `why`.
 bool readField(Field field, std::string_view value, GameSettings& settings, std::string& why) {
-    const std::string range = std::to_string(fieldLow[field]) + " to " + std::to_string(fieldHigh[field]);
     unsigned long number = 0;
     switch (field) {
         case playerName1:
@@ -73,20 +76,21 @@ bool readField(Field field, std::string_view value, GameSettings& settings, std:
                 if (end == std::string_view::npos) end = value.size();
                 if (end > at) {
                     if (i == 4 || !readWhole(value.substr(at, end - at), 0, 255, number)) {
-                        why = "wormColour takes four colour codes from 0 to 255";
+                        why = tr("wormColour nimmt vier Farbcodes von 0 bis 255");
                         return false;
                     }
                     settings.wormColour[++i] = uint8_t(number);
                 }
                 at = end + 1;
             }
-            if (i != 4) why = "wormColour takes four colour codes from 0 to 255";
+            if (i != 4) why = tr("wormColour nimmt vier Farbcodes von 0 bis 255");
             return i == 4;
         }
         default: break;
     }
     if (!readWhole(value, fieldLow[field], fieldHigh[field], number)) {
-        why = std::string(fieldNames[field]) + " takes a number from " + range;
+        why = filled(tr("%s nimmt eine Zahl von %s bis %s"),
+                     {fieldNames[field], std::to_string(fieldLow[field]), std::to_string(fieldHigh[field])});
         return false;
     }
     switch (field) {
@@ -133,37 +137,37 @@ bool readKeptSettings(std::string_view text, GameSettings& settings, std::string
         at = end + 1;
         ++number;
         const auto fail = [&](const std::string& what) {
-            why = "line " + std::to_string(number) + ": " + what;
+            why = filled(tr("Zeile %s: %s"), {std::to_string(number), what});
             return false;
         };
         if (first) {
             first = false;
             const std::string head = std::string(keptSettingsFormat) + " ";
-            if (line.substr(0, head.size()) != head) return fail("not a settings file of this game");
+            if (line.substr(0, head.size()) != head) return fail(tr("keine Einstellungsdatei dieses Spiels"));
             if (line.substr(head.size()) != std::to_string(keptSettingsVersion))
-                return fail("a settings file of version " + shownInMessage(line.substr(head.size())) +
-                            ", this game reads version " + std::to_string(keptSettingsVersion));
+                return fail(filled(tr("eine Einstellungsdatei der Version %s, dieses Spiel liest Version %s"),
+                                   {shownInMessage(line.substr(head.size())), std::to_string(keptSettingsVersion)}));
             continue;
         }
         if (line.empty() || line[0] == '#') continue;
         const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return fail("a line without \"=\"");
+        if (equals == std::string_view::npos) return fail(tr("eine Zeile ohne \"=\""));
         const std::string_view name = trimmed(line.substr(0, equals));
         int field = 0;
         while (field < fieldCount && name != fieldNames[field]) ++field;
-        if (field == fieldCount) return fail("an unknown setting \"" + shownInMessage(name) + "\"");
-        if (seenOn[field] != 0) return fail(std::string(fieldNames[field]) + " again (first on line " + std::to_string(seenOn[field]) + ")");
+        if (field == fieldCount) return fail(filled(tr("unbekannte Einstellung \"%s\""), {shownInMessage(name)}));
+        if (seenOn[field] != 0) return fail(filled(tr("%s noch einmal (zuerst in Zeile %s)"), {fieldNames[field], std::to_string(seenOn[field])}));
         seenOn[field] = number;
         std::string what;
         if (!readField(Field(field), trimmed(line.substr(equals + 1)), read, what)) return fail(what);
     }
     if (first) {
-        why = "line 1: an empty file";
+        why = filled(tr("Zeile %s: %s"), {"1", tr("eine leere Datei")});
         return false;
     }
     for (int field = 0; field < fieldCount; ++field) {
         if (seenOn[field] == 0) {
-            why = "line " + std::to_string(number + 1) + ": " + fieldNames[field] + " is missing";
+            why = filled(tr("Zeile %s: %s"), {std::to_string(number + 1), filled(tr("%s fehlt"), {fieldNames[field]})});
             return false;
         }
     }
@@ -181,11 +185,18 @@ std::string loadKeptSettings() {
     kept = {};
     const std::string path = keptSettingsPath();
     if (path.empty()) return "";
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // Opened without waiting for a writer, so that a FIFO in its place cannot
+    // hold the game at its start; only a regular file is read.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT) return "";
+    struct stat status {};
+    const bool regular = descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    FILE* file = regular ? fdopen(descriptor, "rb") : nullptr;
     if (file == nullptr) {
-        if (errno == ENOENT) return "";
+        const std::string reason = descriptor < 0 ? std::strerror(errno) : regular ? tr("nicht lesbar") : tr("keine gewöhnliche Datei");
+        if (descriptor >= 0) close(descriptor);
         kept.refused = true;
-        return path + "\n" + std::strerror(errno) + "; the default settings are used";
+        return path + "\n" + filled(tr("%s; es gelten die Grundeinstellungen"), {reason});
     }
     std::string text(longestFile + 1, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file));
@@ -195,16 +206,16 @@ std::string loadKeptSettings() {
     setDefaultSettings();
     GameSettings settings = gameSettings;
     if (failed) {
-        why = "cannot be read";
+        why = tr("nicht lesbar");
     } else if (text.size() > longestFile) {
-        why = "longer than " + std::to_string(longestFile) + " bytes";
+        why = filled(tr("länger als %s Bytes"), {std::to_string(longestFile)});
     } else if (readKeptSettings(text, settings, why)) {
         kept.read = true;
         kept.settings = settings;
         return "";
     }
     kept.refused = true;
-    return path + "\n" + why + "; the default settings are used";
+    return path + "\n" + filled(tr("%s; es gelten die Grundeinstellungen"), {why});
 }
 
 void applyKeptSettings() {

@@ -19,6 +19,7 @@
 #include "terminal/terminal.h"
 #include "net/enet_transport.h"
 #include "net/own_address.h"
+#include "platform/texts.h"
 #include "platform/console.h"
 #include "platform/stroke_font.h"
 #include "replay/surface_hash.h"
@@ -64,7 +65,7 @@ std::string askCode() {
         silent.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     }
-    std::fputs(netCodePromptText, stderr);
+    std::fputs(tr(netCodePromptText), stderr);
     std::string line;
     std::getline(std::cin, line);
     if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);

@@ -2,6 +2,7 @@
 #include "game/net_texts.h"
 
 #include "game/invocation.h"
+#include "platform/texts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,18 +15,22 @@ const char* fontName(NetFont font) { return font == NetFont::stroked ? "the stro
 std::string outcomeText(const NetSession& s) {
     const bool host = s.role == NetRole::host;
     switch (s.latest.kind) {
-        case NetEventKind::joined: return host ? "" : "Warte auf den Gastgeber ...";
+        case NetEventKind::joined: return host ? "" : screenText("Warte auf den Gastgeber ...");
         case NetEventKind::otherFont:
-            return std::string("Mitspieler abgewiesen: Schriftdatei fehlt ") +
-                   (s.latest.font == NetFont::stroked ? "hier" : "dort");
+            return s.latest.font == NetFont::stroked ? screenText("Mitspieler abgewiesen: Schriftdatei fehlt hier")
+                                                     : screenText("Mitspieler abgewiesen: Schriftdatei fehlt dort");
         case NetEventKind::wrongCodes:
-            return std::to_string(s.latest.pass) + (s.latest.pass == 1 ? " falscher Code von " : " falsche Codes von ") +
-                   s.latest.address;
-        case NetEventKind::otherLeft: return host ? "Der Mitspieler ist gegangen" : "Der Gastgeber hat das Spiel beendet";
-        case NetEventKind::otherLost: return host ? "Verbindung zum Mitspieler verloren" : "Verbindung zum Gastgeber verloren";
-        case NetEventKind::otherBroke: return host ? "Protokollfehler des Mitspielers" : "Protokollfehler des Gastgebers";
-        case NetEventKind::outOfStep: return "Nicht mehr im Gleichschritt (Durchgang " + std::to_string(s.latest.pass) + ")";
-        case NetEventKind::endsDiffer: return "Nicht mehr im Gleichschritt (Rennende)";
+            return cp437(filled(trCount("%s falscher Code von %s", "%s falsche Codes von %s", s.latest.pass),
+                                {std::to_string(s.latest.pass), s.latest.address}));
+        case NetEventKind::otherLeft:
+            return screenText(host ? "Der Mitspieler ist gegangen" : "Der Gastgeber hat das Spiel beendet");
+        case NetEventKind::otherLost:
+            return screenText(host ? "Verbindung zum Mitspieler verloren" : "Verbindung zum Gastgeber verloren");
+        case NetEventKind::otherBroke:
+            return screenText(host ? "Protokollfehler des Mitspielers" : "Protokollfehler des Gastgebers");
+        case NetEventKind::outOfStep:
+            return filled(screenText("Nicht mehr im Gleichschritt (Durchgang %s)").c_str(), {std::to_string(s.latest.pass)});
+        case NetEventKind::endsDiffer: return screenText("Nicht mehr im Gleichschritt (Rennende)");
         default: return "";
     }
 }
@@ -44,10 +49,10 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
     if (s.role != NetRole::host) return {};
     std::string note;
     if (s.guest >= 0) {
-        note = "Mitspieler " + s.guestAddress + " ist dabei";
+        note = filled(screenText("Mitspieler %s ist dabei").c_str(), {s.guestAddress});
         if (shownRoundTrip >= 0)
-            note += ", Ping " + std::to_string(int(std::lround(shownRoundTrip))) + " ms, Eingabeverz\x94gerung " +
-                    std::to_string(int(std::lround(delayMillis))) + " ms";
+            note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
+                           {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
     } else {
         const std::string where = addresses.front() + ":" + std::to_string(s.port);
         const std::string code = std::to_string(s.code);
@@ -55,9 +60,12 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
         // The command as the user types it: "quirlzug" once installed, the
         // path it was started by from a build folder.
         static const std::string command = commandName();
-        note = event.empty() ? "Mitspielen: " + command + " --join " + where + " --code " + code
-                             : event + ". " + where + ", Code " + code;
-        for (size_t i = 1; i < addresses.size(); ++i) note += (i == 1 ? "\nAuch unter " : ", ") + addresses[i];
+        note = event.empty() ? filled(screenText("Mitspielen: %s --join %s --code %s").c_str(), {command, where, code})
+                             : filled(screenText("%s. %s, Code %s").c_str(), {event, where, code});
+        for (size_t i = 1; i < addresses.size(); ++i) {
+            note += i == 1 ? "\n" : ", ";
+            note += i == 1 ? filled(screenText("Auch unter %s").c_str(), {addresses[i]}) : addresses[i];
+        }
     }
     return note;
 }
@@ -85,4 +93,4 @@ std::string netJoinFailedText(const NetEvent& e, const std::string& host, uint16
 
 const char* const netCodeMalformedText = "quirlzug: the join code is the six digits the host's menu shows\n";
 const char* const netCodeNeedsTerminalText = "quirlzug: --join needs --code CODE when there is no terminal to ask on\n";
-const char* const netCodePromptText = "Code: ";
+const char* const netCodePromptText = textId("Code: ");

@@ -7,55 +7,66 @@
 #include <cstring>
 
 #include "platform/key_notation.h"
+#include "platform/texts.h"
 
 GameOptions gameOptions{};
 
 namespace {
 
-constexpr const char* usage =
-    "usage: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
-    "                [--replays DIR | --no-replays] [--host [PORT]] [--defaults]\n"
-    "       quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
-    "                [--screenshots DIR] [--replays DIR | --no-replays]\n"
-    "       quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
-    "       quirlzug --results [--today]\n"
-    "       quirlzug --help | --version\n";
+// TRANSLATORS: the options' names and their values' names stay as they are.
+constexpr const char* usage = textId(
+    "Aufruf: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
+    "                 [--replays DIR | --no-replays] [--host [PORT]] [--defaults] [--lang de|en]\n"
+    "        quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
+    "                 [--screenshots DIR] [--replays DIR | --no-replays] [--lang de|en]\n"
+    "        quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
+    "        quirlzug --results [--today]\n"
+    "        quirlzug --help | --version\n");
 
-constexpr const char* help =
-    "Quirlzug 360\xC2\xB0: four worms race across the arena, two steered by two people at one\n"
-    "keyboard, two by the computer; the worm that made the most steps wins. The menu\n"
-    "runs in this terminal, every race in a window of its own.\n"
+constexpr const char* help = textId(
+    "Quirlzug 360°: vier Würmer rasen durch die Arena, zwei gesteuert von zwei Leuten\n"
+    "an einer Tastatur, zwei vom Computer; es gewinnt der Wurm mit den meisten\n"
+    "Schritten. Das Menü läuft in diesem Terminal, jedes Rennen in einem eigenen\n"
+    "Fenster.\n"
     "\n"
-    "  --classic          no overlays on the race window (names, keys, countdown, pause,\n"
-    "                     scores)\n"
-    "  --mute             no sound (m in the race window switches it)\n"
-    "  --first-to N       play a match: the first worm to N race wins wins it (1 to 999)\n"
-    "  --keys-file FILE   the key file (default: $XDG_CONFIG_HOME/quirlzug/keys.conf)\n"
-    "  --screenshots DIR  where F12 in the race window saves a picture (default: here)\n"
-    "  --replays DIR      where every race is saved as a replay\n"
-    "                     (default: $XDG_STATE_HOME/quirlzug/replays)\n"
-    "  --no-replays       do not save races\n"
-    "  --replay FILE      watch a saved race in the window (needs no terminal)\n"
-    "  --host [PORT]      let a friend on another machine play player 2 (UDP port,\n"
-    "                     default 47360); the menu shows the address and join code\n"
-    "  --join HOST[:PORT] play the host's races as player 2, in the window only\n"
-    "  --code CODE        the join code the host's menu shows (asked for if left out)\n"
-    "  --defaults         start from the default settings and keep none for next time\n"
-    "                     (the settings are kept in $XDG_STATE_HOME/quirlzug/settings)\n"
-    "  --results          print the standings of the races kept in\n"
-    "                     $XDG_STATE_HOME/quirlzug/results (--today: today's only)\n"
-    "  --help, --version  this text, the version\n"
+    "  --classic          nichts über der Arena im Rennfenster (Namen, Tasten,\n"
+    "                     Countdown, Pause, Stand)\n"
+    "  --mute             kein Ton (m im Rennfenster schaltet ihn)\n"
+    "  --first-to N       ein Match: wer zuerst N Rennen gewinnt, gewinnt es (1 bis 999)\n"
+    "  --keys-file FILE   die Tastendatei (sonst $XDG_CONFIG_HOME/quirlzug/keys.conf)\n"
+    "  --screenshots DIR  wohin F12 im Rennfenster ein Bild speichert (sonst: hierher)\n"
+    "  --replays DIR      wohin jedes Rennen als Wiederholung gespeichert wird\n"
+    "                     (sonst $XDG_STATE_HOME/quirlzug/replays)\n"
+    "  --no-replays       keine Rennen speichern\n"
+    "  --replay FILE      ein gespeichertes Rennen im Fenster ansehen (ohne Terminal)\n"
+    "  --host [PORT]      ein Freund an einem anderen Rechner spielt Spieler 2 (UDP-Port,\n"
+    "                     sonst 47360); das Menü zeigt Adresse und Beitrittscode\n"
+    "  --join HOST[:PORT] die Rennen des Gastgebers als Spieler 2 spielen, nur im Fenster\n"
+    "  --code CODE        der Beitrittscode aus dem Menü des Gastgebers (sonst gefragt)\n"
+    "  --defaults         mit den Grundeinstellungen beginnen und keine behalten\n"
+    "                     (sie bleiben sonst in $XDG_STATE_HOME/quirlzug/settings)\n"
+    "  --results          den Stand der Rennen aus $XDG_STATE_HOME/quirlzug/results\n"
+    "                     zeigen (--today: nur die von heute)\n"
+    "  --lang de|en       Deutsch oder Englisch (sonst die Sprache des Locales:\n"
+    "                     LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
+    "  --help, --version  dieser Text, die Version\n"
     "\n"
-    "Player 1: a / d turn, w faster, y slower, s shield.\n"
-    "Player 2: 4 / 6 turn, 8 faster, 2 slower, 5 shield (number pad or digits).\n"
-    "Race window: Escape ends the race, p or Pause pauses, m sound off / on, F11 or\n"
-    "Alt+Enter full screen, F12 screenshot; Enter or space skips the start's countdown\n"
-    "and, after the race, goes back to the menu; n starts the next race at once.\n"
-    "Watching a replay, f doubles the pace (again: the normal pace).\n";
+    "Spieler 1: a / d lenken, w schneller, y langsamer, s Schild.\n"
+    "Spieler 2: 4 / 6 lenken, 8 schneller, 2 langsamer, 5 Schild (Ziffernblock oder\n"
+    "Ziffern).\n"
+    "Rennfenster: Escape beendet das Rennen, p oder Pause hält an, m Ton aus / an,\n"
+    "F11 oder Alt+Enter Vollbild, F12 Bildschirmfoto; Enter oder Leertaste springen\n"
+    "zum Countdown und nach dem Rennen zurück ins Menü; n startet sofort das nächste\n"
+    "Rennen. Beim Ansehen einer Wiederholung verdoppelt f das Tempo (noch einmal: das\n"
+    "normale Tempo).\n");
 
-[[noreturn]] void wrongArgument(const char* why, const char* argument) {
-    std::fprintf(stderr, "quirlzug: %s %s\n%s", why, argument, usage);
+[[noreturn]] void wrongArgument(const std::string& message) {
+    std::fprintf(stderr, "quirlzug: %s\n%s", message.c_str(), tr(usage));
     std::exit(2);
+}
+// A message with the argument at fault in it.
+[[noreturn]] void wrongArgument(const char* message, const std::string& argument) {
+    wrongArgument(filled(tr(message), {argument}));
 }
 
 // A UDP port, 1 to 65535.
@@ -63,7 +74,7 @@ uint16_t readPort(const char* text) {
     unsigned long port = 0;
     const char* at = text;
     for (; *at >= '0' && *at <= '9' && port <= 65535; ++at) port = port * 10 + unsigned(*at - '0');
-    if (at == text || *at != '\0' || port == 0 || port > 65535) wrongArgument("a port is a number from 1 to 65535, not", shownInMessage(text).c_str());
+    if (at == text || *at != '\0' || port == 0 || port > 65535) wrongArgument(textId("ein Port ist eine Zahl von 1 bis 65535, nicht %s"), shownInMessage(text));
     return uint16_t(port);
 }
 
@@ -71,10 +82,10 @@ uint16_t readPort(const char* text) {
 int matchTarget(const char* text) {
     int value = 0;
     for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9' || value > 99) wrongArgument("--first-to takes a number from 1 to 999, not", text);
+        if (*c < '0' || *c > '9' || value > 99) wrongArgument(textId("--first-to nimmt eine Zahl von 1 bis 999, nicht %s"), shownInMessage(text));
         value = value * 10 + (*c - '0');
     }
-    if (value < 1 || value > 999) wrongArgument("--first-to takes a number from 1 to 999, not", text);
+    if (value < 1 || value > 999) wrongArgument(textId("--first-to nimmt eine Zahl von 1 bis 999, nicht %s"), shownInMessage(text));
     return value;
 }
 
@@ -82,25 +93,33 @@ int matchTarget(const char* text) {
 std::string joinCode(const char* text) {
     const std::string code = text;
     const bool sixDigits = code.size() == 6 && code.find_first_not_of("0123456789") == std::string::npos;
-    if (!sixDigits) wrongArgument("--code takes the six digits the host's menu shows, not", shownInMessage(text).c_str());
+    if (!sixDigits) wrongArgument(textId("--code nimmt die sechs Ziffern aus dem Menü des Gastgebers, nicht %s"), shownInMessage(text));
     return code;
 }
 
 }  // namespace
 
+void chooseGameLanguage(int argc, char** argv) {
+    Language language = languageOfEnvironment([](const char* name) -> const char* { return std::getenv(name); });
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--lang") == 0) languageNamed(argv[++i], language);
+    useLanguage(language);
+}
+
 void readGameOptions(int argc, char** argv) {
+    bool languageGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         const auto is = [&](const char* name) { return std::strcmp(option, name) == 0; };
         const auto value = [&]() -> const char* {
-            if (i + 1 == argc) wrongArgument("a value is missing after", option);
-            if (argv[i + 1][0] == '\0') wrongArgument(option, "needs a value, not an empty one");
+            if (i + 1 == argc) wrongArgument(textId("nach %s fehlt ein Wert"), option);
+            if (argv[i + 1][0] == '\0') wrongArgument(textId("%s braucht einen Wert, keinen leeren"), option);
             return argv[++i];
         };
         if (is("--help") || is("-h")) {
-            std::fputs(usage, stdout);
+            std::fputs(tr(usage), stdout);
             std::fputs("\n", stdout);
-            std::fputs(help, stdout);
+            std::fputs(tr(help), stdout);
             std::exit(0);
         } else if (is("--version")) {
             std::puts("quirlzug " QUIRLZUG_VERSION);
@@ -125,7 +144,7 @@ void readGameOptions(int argc, char** argv) {
                 gameOptions.port = readPort(where.substr(colon + 1).c_str());
                 where.resize(colon);
             }
-            if (where.empty()) wrongArgument("--join needs a host:", option);
+            if (where.empty()) wrongArgument(textId("--join braucht einen Rechner: %s"), option);
             gameOptions.join = where;
         } else if (is("--code")) {
             gameOptions.code = joinCode(value());
@@ -139,17 +158,24 @@ void readGameOptions(int argc, char** argv) {
             gameOptions.results = true;
         } else if (is("--today")) {
             gameOptions.today = true;
+        } else if (is("--lang")) {
+            languageGiven = true;
+            Language language{};
+            const char* name = value();
+            if (!languageNamed(name, language)) wrongArgument(textId("--lang nimmt de oder en, nicht %s"), shownInMessage(name));
         } else if (is("--keys-file")) {
             gameOptions.keysFile = value();
         } else {
-            wrongArgument("unknown argument", shownInMessage(option).c_str());
+            wrongArgument(textId("unbekanntes Argument %s"), shownInMessage(option));
         }
     }
     if (gameOptions.noReplays && !gameOptions.replays.empty())
-        wrongArgument("--no-replays excludes", "--replays");
+        wrongArgument(tr("--no-replays schließt --replays aus"));
     const int modes = int(gameOptions.host) + int(!gameOptions.join.empty()) + int(!gameOptions.replayFile.empty());
-    if (modes > 1) wrongArgument("only one of these goes at a time:", "--host, --join, --replay");
-    if (!gameOptions.code.empty() && gameOptions.join.empty()) wrongArgument("--code goes with", "--join");
-    if (gameOptions.today && !gameOptions.results) wrongArgument("--today goes with", "--results");
-    if (gameOptions.results && argc != 2 + int(gameOptions.today)) wrongArgument("--results goes alone, or with", "--today");
+    if (modes > 1) wrongArgument(tr("nur eines davon auf einmal: --host, --join, --replay"));
+    if (!gameOptions.code.empty() && gameOptions.join.empty()) wrongArgument(tr("--code gehört zu --join"));
+    if (gameOptions.today && !gameOptions.results) wrongArgument(tr("--today gehört zu --results"));
+    // --lang may go with it: the table's words are in the language chosen.
+    const int alone = 2 + int(gameOptions.today) + (languageGiven ? 2 : 0);
+    if (gameOptions.results && argc != alone) wrongArgument(tr("--results steht allein oder mit --today"));
 }

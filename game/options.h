@@ -26,6 +26,10 @@ struct GameOptions {
 };
 extern GameOptions gameOptions;
 
+// Called by main first of all: the texts' language from --lang, else from
+// the environment (a --lang that names neither leaves it to the environment,
+// and readGameOptions then says so).
+void chooseGameLanguage(int argc, char** argv);
 // Reads the arguments into gameOptions. --help and --version print and end the
 // program with status 0; a wrong argument gets a message and status 2.
 void readGameOptions(int argc, char** argv);

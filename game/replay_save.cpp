@@ -21,6 +21,7 @@
 #include "game/options.h"
 #include "platform/user_folders.h"
 #include "platform/whole_file.h"
+#include "platform/texts.h"
 #include "replay/replay_format.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool makeFolder(const std::string& path, std::string& error) {
         failure = ENOTDIR;  // a file, or a link to nowhere
     }
     errno = failure;
-    error = systemError("cannot create the folder");
+    error = systemError(tr("der Ordner lässt sich nicht anlegen"));
     return false;
 }
 
@@ -108,7 +109,7 @@ ReplayPlace gameStatePlace(std::string& error) {
         return {state == "/" ? "/quirlzug" : state + "/quirlzug", root};
     }
     if (home.empty()) {
-        error = "there is no home folder (HOME is not set or not an absolute path)";
+        error = tr("es gibt keinen Home-Ordner (HOME ist nicht gesetzt oder kein absoluter Pfad)");
         return {};
     }
     return {(home == "/" ? "" : home) + "/.local/state/quirlzug", home};
@@ -125,16 +126,17 @@ bool makeReplayFolder(const ReplayPlace& place, std::string& error) {
     if (place.root.empty()) {
         std::error_code ec;
         fs::create_directories(place.folder, ec);
-        if (ec) error = "cannot create the folder: " + ec.message();
+        if (ec) error = filled(tr("der Ordner lässt sich nicht anlegen: %s"), {ec.message()});
         return !ec;
     }
     struct stat info {};
     if (stat(place.root.c_str(), &info) != 0) {
-        error = "cannot create the folder: " + place.root + (errno == ENOENT ? " does not exist" : ": " + std::string(std::strerror(errno)));
+        error = errno == ENOENT ? filled(tr("der Ordner lässt sich nicht anlegen: %s gibt es nicht"), {place.root})
+                                : filled(tr("der Ordner lässt sich nicht anlegen: %s"), {place.root + ": " + std::strerror(errno)});
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
-        error = "cannot create the folder: " + place.root + " is not a folder";
+        error = filled(tr("der Ordner lässt sich nicht anlegen: %s ist kein Ordner"), {place.root});
         return false;
     }
     fs::path path = place.root;
@@ -165,12 +167,12 @@ std::string writeReplayFile(const std::string& folder, const std::string& text, 
         bool taken = false;
         if (nameWholeFile(file, folder + "/" + name, true, taken, why)) return folder + "/" + name;
         if (!taken) {
-            error = "cannot write the file: " + why;
+            error = std::string(tr("die Datei lässt sich nicht schreiben")) + ": " + why;
             return "";
         }
     }
     dropWholeFile(file);
-    error = "every name for this second is taken";
+    error = tr("jeder Name für diese Sekunde ist vergeben");
     return "";
 }
 
@@ -190,7 +192,10 @@ void saveRaceReplay(const Replay* replay) {
 
 std::string unsavedReplaysLine() {
     if (unsaved.count == 0) return "";
-    const std::string where = unsaved.folder.empty() ? "" : " in " + unsaved.folder;
-    return "quirlzug: " + std::to_string(unsaved.count) + " replay" + (unsaved.count == 1 ? "" : "s") +
-           " could not be saved" + where + ": " + unsaved.why + "\n";
+    const std::string where = unsaved.folder.empty() ? "" : filled(tr(" in %s"), {unsaved.folder});
+    return "quirlzug: " +
+           filled(trCount("%s Wiederholung ließ sich nicht speichern%s: %s", "%s Wiederholungen ließen sich nicht speichern%s: %s",
+                          static_cast<unsigned long>(unsaved.count)),
+                  {std::to_string(unsaved.count), where, unsaved.why}) +
+           "\n";
 }

@@ -16,6 +16,7 @@
 #include "game/surface_dump.h"
 #include "window/window.h"
 #include "platform/backend.h"
+#include "platform/texts.h"
 #include "race/race.h"
 #include "replay/replay_format.h"
 #include "replay/replay_player.h"
@@ -43,7 +44,7 @@ uint64_t viewerRandomSeed() { return replaySeed(); }
 
 bool viewerOpenWindow() {
     if (viewer.game.openWindow()) return true;
-    std::fprintf(stderr, "quirlzug: the race window cannot be opened: %s\n", windowOpenError().c_str());
+    std::fprintf(stderr, "quirlzug: %s\n", filled(tr("das Rennfenster lässt sich nicht öffnen: %s"), {windowOpenError()}).c_str());
     std::exit(1);
 }
 
@@ -71,9 +72,9 @@ void viewerCloseWindow() {
 [[noreturn]] void stopCutShort() {
     checkEnd();
     const RaceEnd end = viewer.replay.endedBy;
-    showInTitle(end == RaceEnd::display      ? "Rennen abgebrochen: Anzeige verloren"
-                : end == RaceEnd::connection ? "Rennen abgebrochen: Verbindung verloren"
-                                             : "Rennen abgebrochen: Spiel beendet");
+    showInTitle(end == RaceEnd::display      ? tr("Rennen abgebrochen: Anzeige verloren")
+                : end == RaceEnd::connection ? tr("Rennen abgebrochen: Verbindung verloren")
+                                             : tr("Rennen abgebrochen: Spiel beendet"));
     viewer.game.pause(20000);
     leave(0);
 }

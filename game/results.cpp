@@ -14,6 +14,7 @@
 
 #include "game/replay_save.h"
 #include "game/state_text.h"
+#include "platform/texts.h"
 #include "platform/cp437.h"
 #include "platform/input_file.h"
 
@@ -64,9 +65,10 @@ std::string shownTime(const std::string& when) {
 }
 
 const char* endedWords(const std::string& by) {
-    if (by == "crashes") return "alle gecrasht";
-    if (by == "escape") return "Escape";
-    return "abgebrochen";
+    if (by == "crashes") return tr("alle gecrasht");
+    if (by == "escape") return tr("Escape");
+    if (by == "connection") return tr("Verbindung verloren");
+    return tr("abgebrochen");
 }
 
 std::string raceLine(const RaceResultLine& race) {
@@ -133,7 +135,9 @@ bool readResultLine(std::string_view line, RaceResultLine& race) {
                 read.steps = uint32_t(number);
                 break;
             case 8:
-                if (value != "crashes" && value != "escape" && value != "signal" && value != "display") return false;
+                if (value != "crashes" && value != "escape" && value != "signal" && value != "display" &&
+                    value != "connection")
+                    return false;
                 read.endedBy = value;
                 break;
             case 9:
@@ -185,27 +189,33 @@ std::string resultsTable(const ResultsRead& read, const std::string& heading) {
     std::stable_sort(standings.begin(), standings.end(), [](const auto& a, const auto& b) {
         return a.second.wins != b.second.wins ? a.second.wins > b.second.wins : a.second.races > b.second.races;
     });
-    std::string out = heading + ": " + std::to_string(read.races.size()) + " Rennen\n";
+    std::string out = filled(trCount("%s: %s Rennen", "%s: %s Rennen", read.races.size()),
+                             {heading, std::to_string(read.races.size())}) + "\n";
     if (!read.races.empty()) {
-        out += "\n" + shown("Name", nameColumns) + "  " + padLeft("Siege", 6) + "  " + padLeft("Rennen", 6) + "  " +
-               padLeft("Matches", 7) + "\n";
+        out += "\n" + shown(tr("Name"), nameColumns) + "  " + padLeft(tr("Siege"), 6) + "  " +
+               padLeft(trIn("Spalte", "Rennen"), 6) + "  " + padLeft(tr("Matches"), 7) + "\n";
         for (const auto& [name, standing] : standings)
             out += shown(name, nameColumns) + "  " + padLeft(std::to_string(standing.wins), 6) + "  " +
                    padLeft(std::to_string(standing.races), 6) + "  " + padLeft(std::to_string(standing.matches), 7) + "\n";
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f s", longest->passes / 3000.0);
-        out += "\nL\xC3\xA4ngstes Rennen: " + shownTime(longest->when) + ", " + std::to_string(longest->passes) +
-               " Durchl\xC3\xA4ufe (" + seconds + ")" +
-               (longest->winner != 0 ? ", gewonnen von " + shown(longest->names[longest->winner]) : std::string()) + "\n";
+        out += "\n" + filled(tr("Längstes Rennen: %s, %s Durchläufe (%s)"),
+                             {shownTime(longest->when), std::to_string(longest->passes), seconds}) +
+               (longest->winner != 0 ? filled(tr(", gewonnen von %s"), {shown(longest->names[longest->winner])})
+                                     : std::string()) +
+               "\n";
         const size_t first = read.races.size() > size_t(lastShown) ? read.races.size() - lastShown : 0;
-        out += "\nDie letzten Rennen:\n" + shown("Zeit", 19) + "  " + shown("Sieger", nameColumns) + "  " +
-               padLeft("Durchl\xC3\xA4ufe", 11) + "  Ende\n";
+        out += "\n" + std::string(tr("Die letzten Rennen:")) + "\n" + shown(tr("Zeit"), 19) + "  " +
+               shown(tr("Sieger"), nameColumns) + "  " + padLeft(tr("Durchläufe"), 11) + "  " + trIn("Spalte", "Ende") +
+               "\n";
         for (size_t i = first; i < read.races.size(); ++i) out += raceLine(read.races[i]);
     }
     if (read.skipped > 0)
-        out += "\n" + std::to_string(read.skipped) + (read.skipped == 1 ? " Zeile" : " Zeilen") +
-               " der Datei " + (read.skipped == 1 ? "ist" : "sind") + " keine Ergebniszeile und " +
-               (read.skipped == 1 ? "wurde" : "wurden") + " \xC3\xBC" "bersprungen.\n";
+        out += "\n" +
+               filled(trCount("%s Zeile der Datei ist keine Ergebniszeile und wurde übersprungen.",
+                              "%s Zeilen der Datei sind keine Ergebniszeilen und wurden übersprungen.", read.skipped),
+                      {std::to_string(read.skipped)}) +
+               "\n";
     return out;
 }
 
@@ -254,7 +264,7 @@ void printResults(bool todayOnly) {
         std::exit(1);
     }
     ResultsRead read = readResults(text);
-    std::string heading = "Quirlzug 360\xC2\xB0, Ergebnisse";
+    std::string heading = tr("Quirlzug 360°, Ergebnisse");
     if (todayOnly) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -262,7 +272,7 @@ void printResults(bool todayOnly) {
         char today[16];
         std::strftime(today, sizeof today, "%Y-%m-%d", &local);
         std::erase_if(read.races, [&](const RaceResultLine& race) { return race.when.compare(0, 10, today) != 0; });
-        heading += " von heute";
+        heading = tr("Quirlzug 360°, Ergebnisse von heute");
     }
     std::fputs(resultsTable(read, heading).c_str(), stdout);
     std::exit(0);

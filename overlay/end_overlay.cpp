@@ -11,6 +11,7 @@
 #include "platform/colours.h"
 #include "platform/cp437.h"
 #include "race/roster.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ void paintEnd() {
     std::vector<PlacedRuns> wins;   // each worm's wins, right-aligned beside its name
     std::vector<bool> centred;
     if (winner != 0) {
-        const std::string what = raceScores.matchWinner == winner ? " gewinnt das Match!" : " gewinnt!";
-        left.push_back(placeRuns({{fitted(wormName(winner), titleSize, 300) + what, wormColourOf(winner)}}, titleSize));
+        const std::string what = raceScores.matchWinner == winner ? screenText("%s gewinnt das Match!") : screenText("%s gewinnt!");
+        left.push_back(placeRuns({{filled(what.c_str(), {fitted(wormName(winner), titleSize, 300)}), wormColourOf(winner)}}, titleSize));
         centred.push_back(true);
     }
     const size_t firstStanding = left.size();
@@ -42,21 +43,21 @@ void paintEnd() {
     if (raceScores.target > 0) {
         const std::string target = std::to_string(raceScores.target);
         left.push_back(placeRuns(
-            {{raceScores.matchWinner != 0 ? "Das n" CP437_A_UMLAUT "chste Rennen beginnt ein neues Match"
-                                          : "Match: wer zuerst " + target + " Rennen gewinnt",
+            {{raceScores.matchWinner != 0 ? screenText("Das nächste Rennen beginnt ein neues Match")
+                                          : filled(screenText("Match: wer zuerst %s Rennen gewinnt").c_str(), {target}),
               colourLightGrey}}));
         centred.push_back(true);
     }
     left.push_back(placeRuns({{keyNameOf(keyBindings, KeyAction::next), colourWhite},
-                              {" n" CP437_A_UMLAUT "chstes Rennen     ", colourLightGrey},
+                              {framedText(" ", "nächstes Rennen", "     "), colourLightGrey},
                               {keyNameOf(keyBindings, KeyAction::go), colourWhite},
-                              {" Men" CP437_U_UMLAUT, colourLightGrey}}));
+                              {framedText(" ", "Menü"), colourLightGrey}}));
     centred.push_back(true);
     if (!raceOverlay.pads[1].empty() || !raceOverlay.pads[2].empty()) {
         left.push_back(placeRuns({{"A", colourWhite},
-                                  {" n" CP437_A_UMLAUT "chstes Rennen     ", colourLightGrey},
+                                  {framedText(" ", "nächstes Rennen", "     "), colourLightGrey},
                                   {"Start", colourWhite},
-                                  {" Men" CP437_U_UMLAUT, colourLightGrey}}));
+                                  {framedText(" ", "Menü"), colourLightGrey}}));
         centred.push_back(true);
     }
 

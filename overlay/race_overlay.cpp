@@ -13,6 +13,7 @@
 #include "platform/colours.h"
 #include "platform/key_queue.h"
 #include "platform/stroke_font.h"
+#include "platform/texts.h"
 #include "race/player_keys.h"
 #include "race/roster.h"
 #include "state/settings.h"
@@ -124,13 +125,14 @@ void paintPanel(const std::string& title, const std::vector<Runs>& lines) {
 }
 
 void paintPaused() {
-    const Runs help{{"p", colourWhite}, {" oder ", colourLightGrey}, {"Pause", colourWhite},
-                    {": weiter,   ", colourLightGrey}, {"Escape", colourWhite}, {": Ende", colourLightGrey}};
+    const Runs help{{"p", colourWhite}, {framedText(" ", "oder", " "), colourLightGrey}, {"Pause", colourWhite},
+                    {framedText(": ", "weiter", ",   "), colourLightGrey}, {"Escape", colourWhite},
+                    {framedText(": ", "Ende"), colourLightGrey}};
     std::vector<Runs> lines;
     if (!raceOverlay.note.empty())
         lines.push_back({{fitted(raceOverlay.note, overlayTextSize, 500), colourLightGrey}});
     lines.push_back(help);
-    paintPanel("Pause", lines);
+    paintPanel(screenTextIn("Hinweis", "Pause"), lines);  // the notice's title, not the key's name
 }
 
 void paintNotice() {

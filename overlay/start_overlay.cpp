@@ -10,6 +10,7 @@
 #include "scores/scores.h"
 #include "platform/colours.h"
 #include "platform/stroke_font.h"
+#include "platform/texts.h"
 #include "race/real48.h"
 #include "race/roster.h"
 #include "state/settings.h"
@@ -69,95 +70,189 @@ PlacedRuns cell(Runs runs, int x, int y, int size = overlayTextSize) {
     return placed;
 }
 
-Runs keyAndLabel(const std::string& key, const char* label, uint8_t labelColour = colourLightGrey) {
+Runs keyAndLabel(const std::string& key, const std::string& label, uint8_t labelColour = colourLightGrey) {
     return {{key, colourWhite}, {label, labelColour}};
 }
 
-// The players' rows: name and keys in force, and under them the buttons of
-// the controller that drives the player, in the same columns.
-void playerBlocks(std::vector<Block>& blocks) {
-    static const char* const actions[4] = {" lenken", " schneller", " langsamer", " Schild"};
-    static const char* const buttons[4] = {"Kreuz/Stick", "RB/RT", "LB/LT", "A"};
-    std::string keys[2][4];
-    for (int p = 0; p < 2; ++p) {
-        const auto name = [&](int action) { return keyNameOf(keyBindings, KeyAction(p * 5 + action)); };
-        keys[p][0] = name(0) + "/" + name(1);
-        keys[p][1] = name(2);
-        keys[p][2] = name(3);
-        keys[p][3] = name(4);
+// The keys of one action, or of a pair of them ("a/d"), joined: "Num 4/6, Links/Rechts".
+// `shown` keys at most, the rest as a count ("+2").
+std::string joinedKeys(KeyAction first, KeyAction second, size_t shown) {
+    const std::vector<std::string> a = keyNamesOf(keyBindings, first);
+    const std::vector<std::string> b = first == second ? std::vector<std::string>() : keyNamesOf(keyBindings, second);
+    const size_t count = std::max(a.size(), b.size());
+    std::string text;
+    for (size_t k = 0; k < count && k < shown; ++k) {
+        if (k > 0) text += ", ";
+        if (k < a.size() && k < b.size()) {
+            // A pair with the same prefix is written as keyboards print it: "Num 4/6".
+            const size_t space = a[k].rfind(' ');
+            const bool samePrefix = space != std::string::npos && b[k].size() > space &&
+                                    b[k].compare(0, space + 1, a[k], 0, space + 1) == 0;
+            text += a[k] + "/" + (samePrefix ? b[k].substr(space + 1) : b[k]);
+        } else {
+            text += k < a.size() ? a[k] : b[k];
+        }
     }
-    int widths[4];
-    int keysWidth = 0;
-    for (int c = 0; c < 4; ++c) {
-        widths[c] = strokeTextWidth(buttons[c], overlayTextSize);
-        for (const auto& row : keys) widths[c] = std::max(widths[c], runsWidth(keyAndLabel(row[c], actions[c]), overlayTextSize));
-        keysWidth += columnGap + widths[c];
-    }
-    // The names get what the arena leaves of its width, up to nameWidthMax.
-    const int nameRoom = std::min(nameWidthMax, arenaInside.right - arenaInside.left - 8 - keysWidth);
-    std::string names[2];
-    std::string pads[2];
-    int nameWidth = 0;
-    for (int p = 0; p < 2; ++p) {
-        const std::string& own = gameSettings.playerName[p + 1];
-        names[p] = own.empty() ? "Spieler " + std::to_string(p + 1) : fitted(own, overlayTextSize, nameRoom);
-        pads[p] = raceOverlay.pads[p + 1].empty() ? "" : fitted(raceOverlay.pads[p + 1], overlayTextSize, nameRoom);
-        nameWidth = std::max({nameWidth, strokeTextWidth(names[p], overlayTextSize), strokeTextWidth(pads[p], overlayTextSize)});
-    }
-    int columnX[5] = {0, nameWidth + columnGap};
-    for (int c = 1; c < 4; ++c) columnX[c + 1] = columnX[c] + widths[c - 1] + columnGap;
-    for (int p = 0; p < 2; ++p) {
-        Block block;
-        for (int c = 0; c <= 4; ++c)
-            block.push_back(cell(c == 0 ? Runs{{names[p], wormColourOf(wormOfPlayer(uint8_t(p + 1)))}} : keyAndLabel(keys[p][c - 1], actions[c - 1]),
-                                 columnX[c], 0));
-        if (!pads[p].empty())
-            for (int c = 0; c <= 4; ++c)
-                block.push_back(cell({{c == 0 ? pads[p] : buttons[c - 1], c == 0 ? colourLightGrey : colourWhite}},
-                                     columnX[c], overlayRowHeight));
-        blocks.push_back(std::move(block));
-    }
+    if (count > shown) text += " +" + std::to_string(count - shown);
+    return text;
 }
 
-// The window's keys in force, in one line or, if that is too wide, two.
-void windowBlocks(std::vector<Block>& blocks) {
+// How compact the players' rows are: which actions each row holds (all four
+// in one row, two rows of two, or four of one, the name beside the first),
+// and how many keys an action shows before it counts the rest ("+2").
+// The window's keys go in as few lines as hold them, at most `perLine` a line.
+struct Compactness {
+    std::vector<std::vector<int>> rows;
+    size_t shown;
+    size_t perLine;
+    int windowSize;  // the window's keys' text size
+    bool nameAbove;  // the name in a row of its own above the keys
+};
+const std::vector<Compactness> compactness = {
+    {{{0, 1, 2, 3}}, 8, 8, overlayTextSize, false}, {{{0, 1}, {2, 3}}, 8, 8, overlayTextSize, false},
+    {{{0, 1, 2, 3}}, 2, 8, overlayTextSize, false}, {{{0, 1}, {2, 3}}, 2, 4, overlayTextSize, false},
+    {{{0}, {1}, {2}, {3}}, 8, 3, overlayTextSize, false}, {{{0, 1}, {2, 3}}, 8, 4, smallTextSize, true},
+    {{{0, 1}, {2, 3}}, 1, 3, smallTextSize, true}, {{{0}, {1}, {2}, {3}}, 1, 2, smallTextSize, true},
+};
+
+// The players' rows: name and keys in force, and under them the buttons of
+// the controller that drives the player, in the same columns, as compact as
+// `level` says (an index of compactness); false if the arena is not wide
+// enough for them so and the names in full (the last level is always taken,
+// with what is too wide cut).
+bool playerBlocks(std::vector<Block>& blocks, size_t level) {
+    static const char* const actions[4] = {textId("lenken"), textId("schneller"), textId("langsamer"), textId("Schild")};
+    static const char* const buttonIds[4] = {textId("Kreuz/Stick"), "RB/RT", "LB/LT", "A"};
+    const int room = tableRoom.right - tableRoom.left + 1;
+    std::string labels[4];
+    std::string buttons[4];
+    for (int c = 0; c < 4; ++c) {
+        labels[c] = framedText(" ", actions[c]);
+        buttons[c] = screenText(buttonIds[c]);
+    }
+    std::string names[2];
+    std::string pads[2];
+    int namesWidth = 0;
+    for (int p = 0; p < 2; ++p) {
+        const std::string& own = gameSettings.playerName[p + 1];
+        names[p] = own.empty() ? "Spieler " + std::to_string(p + 1) : own;
+        pads[p] = raceOverlay.pads[p + 1];
+        namesWidth = std::max(namesWidth, strokeTextWidth(names[p], overlayTextSize));
+    }
+    const bool anyPad = !pads[0].empty() || !pads[1].empty();
+    // A name is not cut shorter than this while a more compact level is left.
+    const int nameWidthLeast = std::min(namesWidth, 120);
+    const bool last = level + 1 == compactness.size();
+    const std::vector<std::vector<int>>& rows = compactness[level].rows;
+    const size_t shown = compactness[level].shown;
+    std::string keys[2][4];
+    for (int p = 0; p < 2; ++p) {
+        const auto action = [&](int a) { return KeyAction(p * 5 + a); };
+        keys[p][0] = joinedKeys(action(0), action(1), shown);
+        for (int c = 1; c < 4; ++c) keys[p][c] = joinedKeys(action(c + 1), action(c + 1), shown);
+    }
+    const size_t columns = rows.front().size();
+    std::vector<int> widths(columns, 0);
+    for (const std::vector<int>& row : rows)
+        for (size_t j = 0; j < row.size(); ++j) {
+            const int c = row[j];
+            if (anyPad) widths[j] = std::max(widths[j], strokeTextWidth(buttons[c], overlayTextSize));
+            for (const auto& own : keys)
+                widths[j] = std::max(widths[j], runsWidth(keyAndLabel(own[c], labels[c]), overlayTextSize));
+        }
+    int keysWidth = 0;
+    for (const int w : widths) keysWidth += columnGap + w;
+    // The names get what the arena leaves of its width, up to nameWidthMax.
+    const bool above = compactness[level].nameAbove;
+    const int nameRoom = above ? nameWidthMax : std::min(nameWidthMax, room - 8 - keysWidth);
+    if (above) keysWidth -= columnGap;
+    if ((nameRoom < nameWidthLeast || keysWidth > room - 8) && !last) return false;
+    int nameWidth = 0;
+    std::string shownNames[2];
+    std::string shownPads[2];
+    for (int p = 0; p < 2; ++p) {
+        shownNames[p] = fitted(names[p], overlayTextSize, std::max(nameRoom, 16));
+        shownPads[p] = pads[p].empty() ? "" : fitted(pads[p], overlayTextSize, std::max(nameRoom, 16));
+        nameWidth = std::max({nameWidth, strokeTextWidth(shownNames[p], overlayTextSize),
+                              strokeTextWidth(shownPads[p], overlayTextSize)});
+    }
+    std::vector<int> columnX{above ? 0 : nameWidth + columnGap};
+    for (size_t j = 1; j < columns; ++j) columnX.push_back(columnX[j - 1] + widths[j - 1] + columnGap);
+    // In the last arrangement a cell still too wide is cut to the arena.
+    const auto cut = [&](const std::string& text, size_t j, const std::string& label) {
+        const int free = room - columnX[j] - strokeTextWidth(label, overlayTextSize);
+        return columnX[j] + runsWidth(keyAndLabel(text, label), overlayTextSize) <= room ? text
+                                                                                        : fitted(text, overlayTextSize, free);
+    };
+    for (int p = 0; p < 2; ++p) {
+        Block block;
+        block.push_back(cell({{shownNames[p], wormColourOf(wormOfPlayer(uint8_t(p + 1)))}}, 0, 0));
+        int y = above ? overlayRowHeight : 0;
+        for (const std::vector<int>& row : rows) {
+            for (size_t j = 0; j < row.size(); ++j)
+                block.push_back(cell(keyAndLabel(cut(keys[p][row[j]], j, labels[row[j]]), labels[row[j]]), columnX[j], y));
+            y += overlayRowHeight;
+        }
+        if (!shownPads[p].empty()) {
+            block.push_back(cell({{shownPads[p], colourLightGrey}}, 0, y));
+            if (above) y += overlayRowHeight;
+            for (const std::vector<int>& row : rows) {
+                for (size_t j = 0; j < row.size(); ++j) block.push_back(cell({{buttons[row[j]], colourWhite}}, columnX[j], y));
+                y += overlayRowHeight;
+            }
+        }
+        blocks.push_back(std::move(block));
+    }
+    return true;
+}
+
+// The window's keys in force, in one line or, if that is too wide, more.
+void windowBlocks(std::vector<Block>& blocks, size_t mostPerLine, int size) {
     struct Item {
         std::string key;
-        const char* label;
+        std::string label;
     };
-    std::vector<Item> items{{keyNameOf(keyBindings, KeyAction::go), " los"},
-                            {keyNameOf(keyBindings, KeyAction::end), " Ende"},
-                            {keyNameOf(keyBindings, KeyAction::pause), " Pause"},
-                            {keyNameOf(keyBindings, KeyAction::mute), " Ton"},
-                            {keyNameOf(keyBindings, KeyAction::fullScreen), " Vollbild"},
-                            {keyNameOf(keyBindings, KeyAction::screenshot), " Bild"}};
+    const auto item = [](KeyAction action, const char* label) {
+        std::string keys;
+        for (const std::string& name : keyNamesOf(keyBindings, action)) keys += (keys.empty() ? "" : "/") + name;
+        return Item{keys, framedText(" ", label)};
+    };
+    std::vector<Item> items{item(KeyAction::go, textId("los")),
+                            item(KeyAction::end, textId("Ende")),
+                            item(KeyAction::pause, textId("Pause")),
+                            item(KeyAction::mute, textId("Ton")),
+                            item(KeyAction::fullScreen, textId("Vollbild")),
+                            item(KeyAction::screenshot, textId("Bild"))};
     if (!raceOverlay.pads[1].empty() || !raceOverlay.pads[2].empty()) {
-        items.push_back({"Start", " Pause/los"});
-        items.push_back({"Back", " halten: Ende"});
+        items.push_back({"Start", framedText(" ", "Pause/los")});
+        items.push_back({"Back", framedText(" ", "halten: Ende")});
     }
+    const int room = tableRoom.right - tableRoom.left + 1;
+    for (Item& it : items)  // a single item wider than the arena is cut
+        if (runsWidth({{it.key, colourLightGrey}, {it.label, colourDarkGrey}}, size) > room)
+            it.key = fitted(it.key, size, room - strokeTextWidth(it.label, size));
     const auto line = [&](size_t from, size_t to) {
         Runs runs;
         for (size_t i = from; i < to; ++i) {
             runs.push_back({items[i].key, colourLightGrey});
-            runs.push_back({std::string(items[i].label) + (i + 1 < to ? "    " : ""), colourDarkGrey});
+            runs.push_back({items[i].label + (i + 1 < to ? "    " : ""), colourDarkGrey});
         }
         return runs;
     };
     // As few lines as hold the items, and as even.
-    const int room = tableRoom.right - tableRoom.left + 1;
-    for (size_t perLine = items.size(); perLine >= 1; --perLine) {
+    for (size_t perLine = std::min(items.size(), mostPerLine); perLine >= 1; --perLine) {
         bool fits = true;
         for (size_t from = 0; from < items.size() && fits; from += perLine)
-            fits = runsWidth(line(from, std::min(from + perLine, items.size())), overlayTextSize) <= room;
+            fits = runsWidth(line(from, std::min(from + perLine, items.size())), size) <= room;
         if (!fits && perLine > 1) continue;
         const size_t lines = (items.size() + perLine - 1) / perLine;
         const size_t even = (items.size() + lines - 1) / lines;
         bool evenFits = true;
         for (size_t from = 0; from < items.size() && evenFits; from += even)
-            evenFits = runsWidth(line(from, std::min(from + even, items.size())), overlayTextSize) <= room;
+            evenFits = runsWidth(line(from, std::min(from + even, items.size())), size) <= room;
         const size_t chosen = evenFits ? even : perLine;
         for (size_t from = 0; from < items.size(); from += chosen)
-            blocks.push_back({cell(line(from, std::min(from + chosen, items.size())), 0, 0)});
+            blocks.push_back({cell(line(from, std::min(from + chosen, items.size())), 0, 0, size)});
         return;
     }
 }
@@ -169,12 +264,12 @@ void scoreBlock(std::vector<Block>& blocks) {
     const int room = tableRoom.right - tableRoom.left + 1;
     Runs runs;
     for (int nameWidth = 120; nameWidth >= 16; nameWidth -= 8) {
-        runs = {{"Stand:  ", colourLightGrey}};
+        runs = {{screenText("Stand:") + "  ", colourLightGrey}};
         for (WormIndex i = 1; i <= wormCount; ++i) {
             runs.push_back({fitted(wormName(i), smallTextSize, nameWidth) + " ", wormColourOf(i)});
             runs.push_back({std::to_string(raceScores.wins[i]) + (i < wormCount ? "   " : ""), colourWhite});
         }
-        if (raceScores.target > 0) runs.push_back({"   bis " + std::to_string(raceScores.target), colourLightGrey});
+        if (raceScores.target > 0) runs.push_back({std::string("   ").append(filled(screenText("bis %s").c_str(), {std::to_string(raceScores.target)})), colourLightGrey});
         if (runsWidth(runs, smallTextSize) <= room) break;
     }
     blocks.push_back({cell(std::move(runs), 0, 0, smallTextSize)});
@@ -211,17 +306,17 @@ bool clearOf(const Box& box, const std::vector<Box>& others) {
     return true;
 }
 
-bool freeFromStarts(const Box& box) {
+bool freeFromStarts(const Box& box, int clearance) {
     for (const Point& p : canvas.starts)
-        if (contains(grown(box, tableClearance), p.x, p.y)) return false;
+        if (contains(grown(box, clearance), p.x, p.y)) return false;
     return true;
 }
 
 // Whether the blocks' boxes, each moved by (dx, dy), are all free.
-bool freeAt(const std::vector<Box>& boxes, int dx, int dy, const std::vector<Box>& taken) {
+bool freeAt(const std::vector<Box>& boxes, int dx, int dy, const std::vector<Box>& taken, int clearance) {
     for (const Box& box : boxes) {
         const Box at = moved(box, dx, dy);
-        if (!inside(at, tableRoom) || !freeFromStarts(at) || !clearOf(at, taken)) return false;
+        if (!inside(at, tableRoom) || !freeFromStarts(at, clearance) || !clearOf(at, taken)) return false;
     }
     return true;
 }
@@ -243,7 +338,7 @@ std::vector<int> sideShifts(const Box& box, bool everywhere) {
 // Each block where it first fits below the one before (the first from the
 // top), else anywhere from the top down, clear of those placed before; false
 // if one fits nowhere (it then goes to the bottom).
-bool placeOneByOne(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::vector<Box>& keepClear) {
+bool placeOneByOne(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::vector<Box>& keepClear, int clearance) {
     std::vector<Box> taken = keepClear;
     bool all = true;
     int below = tableRoom.top;
@@ -256,7 +351,7 @@ bool placeOneByOne(std::vector<Block>& blocks, std::vector<Box>& boxes, const st
         const auto search = [&](int fromTop) {
             for (int dy = fromTop - box.top; dy <= tableRoom.bottom - box.bottom && !found; dy += 2)
                 for (const int dx : shifts)
-                    if (!found && freeAt({box}, dx, dy, taken)) {
+                    if (!found && freeAt({box}, dx, dy, taken, clearance)) {
                         bestDx = dx;
                         bestDy = dy;
                         found = true;
@@ -276,7 +371,7 @@ bool placeOneByOne(std::vector<Block>& blocks, std::vector<Box>& boxes, const st
 // The whole table at the bottom, at the top, or anywhere between (from the
 // bottom up); else block by block, each where it first fits; else row by
 // row. The boxes end where the blocks go.
-void placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::vector<Box>& keepClear) {
+bool placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::vector<Box>& keepClear, int clearance) {
     Box all = boxes.front();
     for (const Box& box : boxes) all = joined(all, box);
     const int bottom = tableRoom.bottom - all.bottom;
@@ -285,14 +380,14 @@ void placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::
     for (int dy = bottom - 2; dy > top; dy -= 2) heights.push_back(dy);
     for (const int dx : sideShifts(all, false))
         for (const int dy : heights)
-            if (freeAt(boxes, dx, dy, keepClear)) {
+            if (freeAt(boxes, dx, dy, keepClear, clearance)) {
                 for (size_t b = 0; b < blocks.size(); ++b) {
                     shiftBlock(blocks[b], dx, dy);
                     boxes[b] = moved(boxes[b], dx, dy);
                 }
-                return;
+                return true;
             }
-    if (placeOneByOne(blocks, boxes, keepClear)) return;
+    if (placeOneByOne(blocks, boxes, keepClear, clearance)) return true;
     // The blocks in their rows: a controller's buttons may go apart from its player's keys.
     std::vector<Block> rows;
     for (const Block& block : blocks) {
@@ -309,9 +404,10 @@ void placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::
     }
     std::vector<Box> rowBoxes;
     for (const Block& row : rows) rowBoxes.push_back(blockBox(row));
-    placeOneByOne(rows, rowBoxes, keepClear);
+    const bool placed = placeOneByOne(rows, rowBoxes, keepClear, clearance);
     blocks = std::move(rows);
     boxes = std::move(rowBoxes);
+    return placed;
 }
 
 // ---- Names ----
@@ -320,7 +416,7 @@ void placeTable(std::vector<Block>& blocks, std::vector<Box>& boxes, const std::
 // arena that covers least, preferring the side the worm does not head to.
 PlacedRuns placeName(WormIndex i, const StartLayout& layout, const std::vector<Box>& taken) {
     Runs runs{{fitted(wormName(i), overlayTextSize, nameWidthMax), wormColourOf(i)}};
-    if (i == raceOverlay.you) runs.push_back({" (du)", colourWhite});
+    if (i == raceOverlay.you) runs.push_back({framedText(" ", "(du)"), colourWhite});
     PlacedRuns name = placeRuns(std::move(runs));
     const Point p = canvas.starts[i - 1];
     const int w = name.ink.right - name.ink.left;
@@ -386,18 +482,30 @@ StartLayout layOutStart() {
         taken.push_back(grown(layout.names.back().ink, 2));
     }
 
-    // The table goes where the names and the markers leave room.
-    size_t players = 0;
-    if (!raceOverlay.watching) {
-        playerBlocks(layout.blocks);
-        players = layout.blocks.size();
-        windowBlocks(layout.blocks);
-        scoreBlock(layout.blocks);
-    }
-    if (!layout.blocks.empty()) {
-        stack(layout.blocks, players);
-        for (const Block& block : layout.blocks) layout.blockBoxes.push_back(blockBox(block));
-        placeTable(layout.blocks, layout.blockBoxes, taken);
+    // The table goes where the names and the markers leave room: as wide as
+    // the players' keys ask, else more compact until it fits somewhere; where
+    // the starts leave no such room, closer to them, clear of each marker's
+    // pixels rather than of the space its arrow may turn in.
+    if (raceOverlay.watching) return layout;
+    std::vector<Box> closeBy = taken;
+    for (const std::vector<Point>& marker : layout.markers)
+        for (const Point& p : marker) closeBy.push_back(grown(Box{p.x, p.y, p.x, p.y}, 2));
+    for (const int clearance : {tableClearance, 3}) {
+        bool placed = false;
+        for (size_t level = 0; level < compactness.size() && !placed; ++level) {
+            std::vector<Block> blocks;
+            if (!playerBlocks(blocks, level)) continue;
+            const size_t players = blocks.size();
+            windowBlocks(blocks, compactness[level].perLine, compactness[level].windowSize);
+            scoreBlock(blocks);
+            stack(blocks, players);
+            std::vector<Box> boxes;
+            for (const Block& block : blocks) boxes.push_back(blockBox(block));
+            placed = placeTable(blocks, boxes, clearance == tableClearance ? taken : closeBy, clearance);
+            layout.blocks = std::move(blocks);
+            layout.blockBoxes = std::move(boxes);
+        }
+        if (placed) break;
     }
     return layout;
 }

@@ -15,7 +15,7 @@
 set -euo pipefail
 
 play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-data libpng-dev libenet-dev
-  libnatpmp-dev libminiupnpc-dev)
+  libnatpmp-dev libminiupnpc-dev gettext)
 sim_packages=(libgif-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb x11-utils x11-xserver-utils xdotool tmux
   imagemagick openbox python3 clang libclang-rt-14-dev iproute2 nftables vde-switch vde-wirefilter procps

@@ -2,14 +2,14 @@
 
 #include "platform/colours.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/texts.h"
 
 void showMainMenu() {
     setTextColour(colourYellow);
     clearScreen();
     endLine();
     setTextColour(colourLightCyan);
-    writeText("           Q u i r l z u g   3 6 0 " CP437_DEGREE);
+    writeText(cp437("           Q u i r l z u g   3 6 0 °"));  // the name, in every language
     endLine();
     setTextColour(colourCyan);
     writeText("           ~~~~~~~~~~~~~~~~~~~~~~~~~");
@@ -18,13 +18,13 @@ void showMainMenu() {
     endLine();
     endLine();
     endLine();
-    writeText("   1. Starte Spiel");
+    writeText("   " + screenText("1. Starte Spiel"));
     endLine();
     endLine();
-    writeText("   2. Grundeinstellungen");
+    writeText("   " + screenText("2. Grundeinstellungen"));
     endLine();
     endLine();
-    writeText("   3. Ende");
+    writeText("   " + screenText("3. Ende"));
     endLine();
     endLine();
     writeBackendNote();

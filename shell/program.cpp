@@ -1,10 +1,10 @@
 #include "shell/program.h"
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "race/race.h"
 #include "shell/main_menu.h"
 #include "shell/settings_editor.h"
+#include "platform/texts.h"
 #include "state/settings.h"
 
 namespace {
@@ -12,12 +12,13 @@ namespace {
 void showFarewell() {
     clearScreen();
     endLine();
-    writeText("   Vielen Dank, da" CP437_SHARP_S " sie QUIRLZUG 360" CP437_DEGREE);
+    // TRANSLATORS: the farewell's first line; the next one stands under its end.
+    writeText("   " + screenText("Vielen Dank, daß sie QUIRLZUG 360°"));
     endLine();
-    writeText("                gespielt haben!");
+    writeText("                " + screenText("gespielt haben!"));
     endLine();
     endLine();
-    writeText("   Neu geschrieben f" CP437_U_UMLAUT "r heutige Rechner, 2026.");
+    writeText("   " + screenText("Neu geschrieben für heutige Rechner, 2026."));
     endLine();
     endLine();
 }

@@ -3,43 +3,47 @@
 #include <cstdint>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/texts.h"
 #include "state/settings.h"
 
 namespace {
 
 constexpr uint8_t nameLength = 255;
 
+// Where every value begins: the labels are padded to this many columns.
+constexpr size_t labelColumns = 31;
+
 void showNumber(const char* label, uint32_t value, const char* suffix = "") {
-    writeText(label);
+    writeText(padded(screenText(label), labelColumns));
     writeNumber(value);
-    writeText(suffix);
+    if (suffix[0] != '\0') writeText(screenText(suffix));
     endLine();
 }
 
 void showName(const char* label, const std::string& name) {
-    writeText(label);
+    writeText(padded(screenText(label), labelColumns));
     writeText(name);
     endLine();
 }
 
 void showSettings() {
     const GameSettings& s = gameSettings;
-    writeText("Grundeinstellungen:");
+    writeText(screenText("Grundeinstellungen:"));
     endLine();
     endLine();
     endLine();
-    showNumber("1. Drehwinkel:                 ", s.turnStep);
-    showNumber("2. Grundgeschwindigkeit:       ", s.baseSpeed, " (1 = schnell)");
-    showNumber("3. Geschw.-Erholung/Verbrauch: ", s.reserveRate, " (1 = schnell)");
-    showNumber("4. Computerintelligenz:        ", s.computerSkill, " (1 = dumm)");
-    showNumber("5. Unverwundbarkeitsstrecke:   ", s.shieldBudget, " (1 = kurz))");
-    showNumber("6. Farbecode Spieler 1:        ", s.wormColour[1]);
-    showNumber("7. Farbecode Spieler 2:        ", s.wormColour[2]);
-    showName("8. Name Spieler 1:             ", s.playerName[1]);
-    showName("9. Name Spieler 2:             ", s.playerName[2]);
+    showNumber(textId("1. Drehwinkel:"), s.turnStep);
+    showNumber(textId("2. Grundgeschwindigkeit:"), s.baseSpeed, textId(" (1 = schnell)"));
+    showNumber(textId("3. Geschw.-Erholung/Verbrauch:"), s.reserveRate, textId(" (1 = schnell)"));
+    showNumber(textId("4. Computerintelligenz:"), s.computerSkill, textId(" (1 = dumm)"));
+    // TRANSLATORS: the second closing parenthesis is the original screen's own.
+    showNumber(textId("5. Unverwundbarkeitsstrecke:"), s.shieldBudget, textId(" (1 = kurz))"));
+    showNumber(textId("6. Farbecode Spieler 1:"), s.wormColour[1]);
+    showNumber(textId("7. Farbecode Spieler 2:"), s.wormColour[2]);
+    showName(textId("8. Name Spieler 1:"), s.playerName[1]);
+    showName(textId("9. Name Spieler 2:"), s.playerName[2]);
     endLine();
-    writeText("0. Ende");
+    writeText(screenText("0. Ende"));
     endLine();
     endLine();
 }
@@ -47,11 +51,11 @@ void showSettings() {
 // Reads a number at "Neuer Wert: ", asking again after a malformed one.
 uint16_t readNewValue() {
     int32_t value = 0;
-    writeText("Neuer Wert: ");
+    writeText(screenText("Neuer Wert: "));
     while (!readNumber(value)) {
-        writeText("Ung" CP437_U_UMLAUT "ltige Zahl!");
+        writeText(screenText("Ungültige Zahl!"));
         endLine();
-        writeText("Neuer Wert: ");
+        writeText(screenText("Neuer Wert: "));
     }
     return uint16_t(uint32_t(value));
 }
@@ -64,17 +68,17 @@ void editSettings() {
     for (;;) {
         clearScreen();
         showSettings();
-        writeText("Nummer: ");
+        writeText(screenText("Nummer: "));
         lastKey = readKey();
         writeChar(lastKey);
         endLine();
 
         if (lastKey == '8') {
-            writeText("Name: ");
+            writeText(screenText("Name: "));
             s.playerName[1] = readLine(nameLength);
         }
         if (lastKey == '9') {
-            writeText("Name: ");
+            writeText(screenText("Name: "));
             s.playerName[2] = readLine(nameLength);
         }
         if (lastKey < '8' && lastKey != '0' && lastKey != keyEscape) value = readNewValue();

@@ -38,6 +38,7 @@
 
 #include "platform/clock.h"
 #include "terminal/terminal_keys.h"
+#include "platform/texts.h"
 #include "platform/cp437.h"
 #include "platform/key_queue.h"
 #include "platform/text_screen.h"
@@ -416,11 +417,21 @@ std::string firstColumns(const std::string& text, int columns) {
 // In place of the text screen while the terminal is too small for it: a
 // notice, wrapped to the terminal's width, until a resize makes room.
 void showNotice() {
-    constexpr const char* times = " \xC3\x97 ";  // U+00D7 multiplication sign
-    const std::vector<std::string> words = {
-        "Bitte", "das", "Terminal", "auf", "mindestens", "80" + std::string(times) + "24", "Zeichen",
-        "vergr\xC3\xB6\xC3\x9F" "ern",  // vergrößern
-        "(jetzt", std::to_string(terminalSize.columns) + times + std::to_string(terminalSize.rows) + ")."};
+    const std::string text = filled(tr("Bitte das Terminal auf mindestens 80 × 24 Zeichen vergrößern (jetzt %s × %s)."),
+                                    {std::to_string(terminalSize.columns), std::to_string(terminalSize.rows)});
+    // Wrapped at its spaces; "80 × 24" stays on one line.
+    std::vector<std::string> words;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        if (!words.empty() && (word == "\xC3\x97" || words.back().ends_with("\xC3\x97"))) {
+            words.back() += ' ' + word;
+        } else {
+            words.push_back(word);
+        }
+        at = end + 1;
+    }
     std::vector<std::string> lines(1);
     for (const std::string& word : words) {
         std::string& line = lines.back();
@@ -502,13 +513,13 @@ int readAndPostKeys() {
 }  // namespace
 
 const char* terminalStart() {
-    if (!isatty(inFd)) return "standard input is not a terminal";
-    if (!isatty(outFd)) return "standard output is not a terminal";
+    if (!isatty(inFd)) return tr("die Standardeingabe ist kein Terminal");
+    if (!isatty(outFd)) return tr("die Standardausgabe ist kein Terminal");
     // An unset TERM says nothing about the terminal (env -i): the game's few
     // ANSI sequences are taken to work. "dumb" says they do not.
     const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strcmp(term, "dumb") == 0) return "TERM=dumb cannot place the cursor";
-    if (tcgetattr(inFd, &savedModes) != 0) return "standard input is not a terminal";
+    if (term != nullptr && std::strcmp(term, "dumb") == 0) return tr("mit TERM=dumb lässt sich der Cursor nicht setzen");
+    if (tcgetattr(inFd, &savedModes) != 0) return tr("die Standardeingabe ist kein Terminal");
 
     // Raw mode: every key reaches the game as it is typed, byte for byte, and
     // what the game writes reaches the screen unchanged.
@@ -547,7 +558,7 @@ const char* terminalStart() {
     SignalsBlocked blocked;
     shown = {};
     shown.colour = -1;
-    if (tcsetattr(inFd, TCSAFLUSH, &rawModes) != 0) return "standard input is not a terminal";
+    if (tcsetattr(inFd, TCSAFLUSH, &rawModes) != 0) return tr("die Standardeingabe ist kein Terminal");
     raw = 1;
     started = 1;
     return nullptr;

@@ -4,12 +4,14 @@
 // defaults); the game reads the file from its state folder and writes it
 // whole only when the settings changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "game/kept_settings.h"
+#include "platform/texts.h"
 #include "test_files.h"
 
 namespace {
@@ -29,6 +31,12 @@ GameSettings defaults() {
     setDefaultSettings();
     return gameSettings;
 }
+
+// The messages in English while a test runs, German again after it.
+struct InEnglish {
+    InEnglish() { useLanguage(Language::english); }
+    ~InEnglish() { useLanguage(Language::german); }
+};
 
 TEST(KeptSettings, TheTextReadsBackAsTheSettings) {
     GameSettings settings = defaults();
@@ -61,6 +69,7 @@ TEST(KeptSettings, TheTextReadsBackAsTheSettings) {
 }
 
 TEST(KeptSettings, AMistakeIsNamedAndChangesNothing) {
+    const InEnglish english;  // the messages as an English player reads them
     const struct Case {
         std::string text;
         const char* why;
@@ -96,6 +105,7 @@ TEST(KeptSettings, AMistakeIsNamedAndChangesNothing) {
 // The game's side: the file in $XDG_STATE_HOME/quirlzug, taken over the
 // defaults, written whole once changed, a bad one named and left alone.
 TEST(KeptSettings, TheGameReadsAndKeepsTheFile) {
+    const InEnglish english;
     const std::string state = scratchFolder("kept");
     setenv("XDG_STATE_HOME", state.c_str(), 1);
     const std::string path = state + "/quirlzug/settings";
@@ -126,10 +136,13 @@ TEST(KeptSettings, TheGameReadsAndKeepsTheFile) {
     gameSettings.baseSpeed = 9;
     ASSERT_TRUE(saveKeptSettings(error)) << error;
     EXPECT_EQ(fileContents(path), "quirlzug-settings 1\nturnStep = 0\n");
-    // One that cannot be read.
+    // One that is not a file (a folder, a FIFO: it must not hold the game at its start).
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
-    EXPECT_EQ(loadKeptSettings(), path + "\ncannot be read; the default settings are used");
+    EXPECT_EQ(loadKeptSettings(), path + "\nnot a regular file; the default settings are used");
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(loadKeptSettings(), path + "\nnot a regular file; the default settings are used");
     unsetenv("XDG_STATE_HOME");
 }
 

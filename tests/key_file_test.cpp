@@ -2,6 +2,7 @@
 // line at fault for every kind of mistake (and the default keys then), the
 // names the key table shows, and where the file is looked for.
 #include "controls/key_file.h"
+#include "platform/texts.h"
 
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
@@ -26,7 +27,12 @@ struct FileCase {
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 std::string caseName(const testing::TestParamInfo<FileCase>& info) { return info.param.name; }
 
-class KeyFileTest : public testing::TestWithParam<FileCase> {};
+// The messages in English here; in German they are the same words translated (below).
+class KeyFileTest : public testing::TestWithParam<FileCase> {
+protected:
+    void SetUp() override { useLanguage(Language::english); }
+    void TearDown() override { useLanguage(Language::german); }
+};
 
 TEST_P(KeyFileTest, ReadsOrNamesTheLineAtFault) {
     const FileCase& c = GetParam();
@@ -101,10 +107,16 @@ TEST(KeyFile, TheKeyTableNamesTheKeysInForce) {
                             bindings, message));
     EXPECT_EQ(keyNameOf(bindings, KeyAction::slower1), "z");
     EXPECT_EQ(keyNameOf(bindings, KeyAction::left2), "Num 4") << "the first key of the action";
+    EXPECT_EQ(keyNamesOf(bindings, KeyAction::left2), (std::vector<std::string>{"Num 4", "j"})) << "every key of the action";
     // Without a window the keys' places are named as on a US keyboard.
     EXPECT_EQ(keyNameOf(bindings, KeyAction::end), "q");
-    EXPECT_EQ(keyNameOf(bindings, KeyAction::go), "Space");
+    EXPECT_EQ(keyNameOf(bindings, KeyAction::go), "Leertaste") << "as a German keyboard prints it";
     EXPECT_EQ(keyNameOf(bindings, KeyAction::right2), "6");
+    // In English, as an English keyboard prints it.
+    useLanguage(Language::english);
+    EXPECT_EQ(keyNameOf(bindings, KeyAction::go), "Space");
+    EXPECT_EQ(keyNameOf(bindings, KeyAction::left2), "Num 4");
+    useLanguage(Language::german);
 }
 
 // Where the key file is looked for, and what a missing, unreadable or bad one gives.
@@ -119,8 +131,10 @@ protected:
         }
         saved_options_ = gameOptions;
         setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        useLanguage(Language::english);
     }
     void TearDown() override {
+        useLanguage(Language::german);
         for (const auto& [name, value] : saved_) {
             if (value.empty()) {
                 unsetenv(name.c_str());
@@ -168,6 +182,8 @@ TEST_F(KeyFileLoadTest, ABadFileIsNamedAndTheDefaultKeysAreUsed) {
     const std::string path = (folder_ / "quirlzug/keys.conf").string();
     write(path, "player1.slower = Z\nplayer1.faster = Zett\n");
     EXPECT_EQ(loadKeyFile(gameOptions.keysFile), path + "\nline 2: unknown key \"Zett\"; the default keys are used");
+    useLanguage(Language::german);
+    EXPECT_EQ(loadKeyFile(gameOptions.keysFile), path + "\nZeile 2: unbekannte Taste \"Zett\"; es gelten die Standardtasten");
     EXPECT_TRUE(keyBindings.keys.empty());
     EXPECT_FALSE(keyBindings.rebound[int(KeyAction::slower1)]);
 }

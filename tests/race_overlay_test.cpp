@@ -18,11 +18,13 @@
 
 #include <random>
 
+#include "controls/key_file.h"
 #include "game/options.h"
 #include "scores/scores.h"
 #include "overlay/start_overlay.h"
 #include "platform/key_queue.h"
 #include "platform/stroke_font.h"
+#include "platform/texts.h"
 #include "race_fixture.h"
 
 namespace {
@@ -235,6 +237,98 @@ TEST_F(RaceOverlayTest, TheKeyTableCoversNoNameAndNoMarker) {
         std::printf("random starts%s: %d, the table not at the bottom in %d\n",
                     variant.pads ? " (controllers, a score)" : "", starts, elsewhere);
     }
+}
+
+// Key files that bind several or long keys, in both languages: the table
+// stays in the arena, off every start, name and marker; its cells never run
+// into each other; and it shows every key in force (or how many more there are).
+TEST_F(RaceOverlayTest, TheKeyTableFitsAnyKeyFileInEitherLanguage) {
+    ASSERT_TRUE(loadStrokeFont());
+    struct KeyFileCase {
+        const char* name;
+        const char* text;
+    };
+    const KeyFileCase files[] = {
+        {"the defaults", ""},
+        // The README's US keyboard.
+        {"US", "player1.slower = Z\nplayer2.left = Keypad 4\nplayer2.left = Left\nplayer2.right = Keypad 6\n"
+               "player2.right = Right\nplayer2.faster = Keypad 8\nplayer2.faster = Up\nplayer2.slower = Keypad 2\n"
+               "player2.slower = Down\n"},
+        {"two keys each",
+         "player1.left = A\nplayer1.left = Q\nplayer1.right = D\nplayer1.right = E\nplayer1.faster = W\n"
+         "player1.faster = R\nplayer1.slower = Y\nplayer1.slower = Z\nplayer1.shield = S\nplayer1.shield = X\n"
+         "player2.left = Keypad 4\nplayer2.left = Left\nplayer2.right = Keypad 6\nplayer2.right = Right\n"
+         "player2.faster = Keypad 8\nplayer2.faster = Up\nplayer2.slower = Keypad 2\nplayer2.slower = Down\n"
+         "player2.shield = Keypad 5\nplayer2.shield = Right Ctrl\nwindow.end = Escape\nwindow.end = Backspace\n"
+         "window.pause = P\nwindow.pause = Pause\nwindow.go = Return\nwindow.go = Space\nwindow.mute = M\n"
+         "window.mute = F5\nwindow.fullscreen = F11\nwindow.fullscreen = F10\nwindow.screenshot = F12\n"
+         "window.screenshot = F9\n"},
+        {"long keys", "player1.left = Left Shift\nplayer1.left = Left Ctrl\nplayer1.left = Left Alt\n"
+                      "player1.right = Right Shift\nplayer1.right = Right Ctrl\nplayer1.right = Right Alt\n"
+                      "player1.shield = Keypad Enter\nplayer1.shield = PageDown\nplayer1.shield = PageUp\n"
+                      "player1.shield = Home\nplayer1.shield = End\nplayer1.shield = Insert\n"
+                      "player2.faster = Keypad *\nplayer2.faster = Keypad /\nplayer2.faster = Keypad +\n"},
+    };
+    std::mt19937 random(437);
+    const auto below = [&](int n) { return int(random() % uint32_t(n)); };
+    for (const KeyFileCase& file : files) {
+        std::string message;
+        ASSERT_TRUE(readKeyFile(file.text, keyBindings, message)) << file.name << ": " << message;
+        for (const Language language : {Language::german, Language::english}) {
+            useLanguage(language);
+            for (int run = 0; run < 300; ++run) {
+                raceOverlay.pads[1] = run % 2 == 0 ? "Xbox 360 Controller" : "";
+                raceOverlay.pads[2] = run % 4 == 0 ? "Wireless Controller" : "";
+                raceScores = {};
+                if (run % 3 == 0) raceScores = {{0, 12, 3, 7, 0}, 15, 0};
+                gameSettings.playerName[1] = run % 5 == 0 ? std::string(40, 'M') : "Spieler 1";
+                const bool clustered = run % 3 == 0;
+                const int cx = startLeft + below(startWidth - 60);
+                const int cy = startTop + below(startHeight - 60);
+                for (WormIndex i = 1; i <= wormCount; ++i)
+                    place(i, clustered ? cx + below(60) : startLeft + below(startWidth),
+                          clustered ? cy + below(60) : startTop + below(startHeight), uint16_t(below(12) * 30));
+                for (WormIndex p = 1; p <= 2; ++p) raceOverlay.aimed[p] = worms[p].heading;
+                const StartLayout layout = layOutStart();
+                const std::string where = std::string(file.name) + (language == Language::english ? ", English" : ", German") +
+                                          ", run " + std::to_string(run);
+                std::string boxes;
+                for (const Box& b : layout.blockBoxes)
+                    boxes += " [" + std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(b.right) + "," + std::to_string(b.bottom) + "]";
+                for (const PlacedRuns& n : layout.names)
+                    boxes += " name[" + std::to_string(n.ink.left) + "," + std::to_string(n.ink.top) + " " + std::to_string(n.ink.right) + "," + std::to_string(n.ink.bottom) + "]";
+                ASSERT_EQ(layoutFault(layout), "") << where << boxes;
+                std::string shown;
+                for (const auto& block : layout.blocks) {
+                    for (size_t a = 0; a < block.size(); ++a) {
+                        for (const auto& part : block[a].runs) shown += part.text + "|";
+                        for (size_t b = 0; b < a; ++b)
+                            ASSERT_FALSE(overlaps(grown(block[a].ink, -1), block[b].ink))  // rows may touch where a "/" reaches down
+                                << where << ": \"" << block[a].runs[0].text << "\" runs into \"" << block[b].runs[0].text << "\" " << block[a].ink.left << "," << block[a].ink.top << " " << block[a].ink.right << "," << block[a].ink.bottom << " / " << block[b].ink.left << "," << block[b].ink.top << " " << block[b].ink.right << "," << block[b].ink.bottom;
+                    }
+                }
+                if (run % 5 != 0) {
+                    ASSERT_NE(shown.find("Spieler 1|"), std::string::npos) << where << ": the name is cut in " << shown;
+                }
+                for (int action = 0; action < keyActionCount; ++action) {
+                    if (KeyAction(action) == KeyAction::next) continue;  // the end pause's key
+                    const std::vector<std::string> names = keyNamesOf(keyBindings, KeyAction(action));
+                    bool counted = false;
+                    for (const std::string& name : names) {
+                        if (shown.find(name) != std::string::npos) continue;
+                        // A pair of one prefix is written short: "Num 4/6".
+                        const size_t space = name.rfind(' ');
+                        if (space != std::string::npos && shown.find("/" + name.substr(space + 1)) != std::string::npos) continue;
+                        counted = shown.find("+" + std::to_string(names.size() - 1)) != std::string::npos;
+                        ASSERT_TRUE(counted) << where << ": key \"" << name << "\" not shown in " << shown;
+                    }
+                }
+            }
+        }
+    }
+    useLanguage(Language::german);
+    keyBindings = {};
+    raceOverlay.pads[1] = raceOverlay.pads[2] = "";
 }
 
 // The queued turns: each of a player's turn keys moves the arrow by the turn

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "game/options.h"
+#include "platform/texts.h"
 #include "test_files.h"
 #include "replay/replay_format.h"
 
@@ -99,20 +100,20 @@ TEST(ReplayFiles, FoldersAreMadeOnlyBelowAnExistingHome) {
     };
     std::string error;
     EXPECT_EQ(made(nullptr, here + "/nonexistent/x", error), "");
-    EXPECT_EQ(error, "cannot create the folder: " + here + "/nonexistent/x does not exist");
+    EXPECT_EQ(error, "der Ordner lässt sich nicht anlegen: " + here + "/nonexistent/x gibt es nicht");
     EXPECT_FALSE(fs::exists(here + "/nonexistent"));
 
     fs::create_directories(here + "/kim");
     const std::string stateHome = here + "/elsewhere/state";
     EXPECT_EQ(made(stateHome.c_str(), here + "/kim", error), "");
-    EXPECT_EQ(error, "cannot create the folder: " + here + "/elsewhere does not exist");
+    EXPECT_EQ(error, "der Ordner lässt sich nicht anlegen: " + here + "/elsewhere gibt es nicht");
     EXPECT_FALSE(fs::exists(here + "/elsewhere"));
     const std::string besideHome = here + "/state-beside";
     EXPECT_EQ(made(besideHome.c_str(), here + "/kim", error), besideHome + "/quirlzug/replays") << error;
 
     std::ofstream(here + "/a-file") << "x";
     EXPECT_EQ(made(nullptr, here + "/a-file", error), "");
-    EXPECT_EQ(error, "cannot create the folder: " + here + "/a-file is not a folder");
+    EXPECT_EQ(error, "der Ordner lässt sich nicht anlegen: " + here + "/a-file ist kein Ordner");
 
     EXPECT_EQ(made(nullptr, here + "/kim", error), here + "/kim/.local/state/quirlzug/replays") << error;
     for (const char* step : {"/kim/.local", "/kim/.local/state", "/kim/.local/state/quirlzug", "/kim/.local/state/quirlzug/replays"})
@@ -168,7 +169,7 @@ TEST(ReplayFiles, NamesSortByTimeAndNeverOverwrite) {
                                    "2026-12-23_21-04-06.qzr"}));
     for (int k = 13; k <= 99; ++k) EXPECT_NE(writeReplayFile(folder, "more", moment, error), "") << k << error;
     EXPECT_EQ(writeReplayFile(folder, "too many", moment, error), "");
-    EXPECT_EQ(error, "every name for this second is taken");
+    EXPECT_EQ(error, "jeder Name für diese Sekunde ist vergeben");
     EXPECT_EQ(namesIn(folder).size(), 100u);
 }
 
@@ -210,7 +211,7 @@ TEST(ReplayFiles, AFolderThatCannotBeMade) {
     std::ofstream(file) << "x";
     std::string error;
     EXPECT_FALSE(makeReplayFolder({file + "/replays", ""}, error));
-    EXPECT_NE(error.find("cannot create the folder"), std::string::npos) << error;
+    EXPECT_NE(error.find("der Ordner lässt sich nicht anlegen"), std::string::npos) << error;
     EXPECT_EQ(writeReplayFile(file + "/replays", "text", std::time(nullptr), error), "");
 }
 
@@ -246,9 +247,15 @@ TEST(ReplayFiles, FailuresAreToldOnceAtTheEnd) {
     const std::string during = testing::internal::GetCapturedStderr();
     EXPECT_EQ(during, "");
     const std::string after = unsavedReplaysLine();
-    EXPECT_EQ(after.rfind("quirlzug: 2 replays could not be saved in " + here + "/file/replays: cannot create the folder: ", 0),
+    EXPECT_EQ(after.rfind("quirlzug: 2 Wiederholungen ließen sich nicht speichern in " + here +
+                              "/file/replays: der Ordner lässt sich nicht anlegen: ",
+                          0),
               0u)
         << after;
+    useLanguage(Language::english);
+    const std::string english = unsavedReplaysLine();
+    useLanguage(Language::german);
+    EXPECT_EQ(english.rfind("quirlzug: 2 replays could not be saved in " + here + "/file/replays: ", 0), 0u) << english;
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << after;
     gameOptions.replays.clear();
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "terminal/terminal.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int onDisplayLost(Display* display) {
         std::printf("Graphics error: Connection to the display %s lost\n", name != nullptr ? name : "");
         std::fflush(stdout);
     } else {
-        std::fprintf(stderr, "quirlzug: the connection to the display %s was lost\n", name != nullptr ? name : "");
+        std::fprintf(stderr, "quirlzug: %s\n", filled(tr("die Verbindung zur Anzeige %s ist abgerissen"), {name != nullptr ? name : ""}).c_str());
     }
     terminalWriteExitNote();
     std::exit(1);

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/surface_png.h"
+#include "platform/texts.h"
 #include "platform/whole_file.h"
 
 namespace {
@@ -21,12 +22,12 @@ constexpr int suffixesTried = 1000;  // quirlzug-...-2.png up to -1000.png withi
 std::string reason(int error) {
     switch (error) {
         case ENOENT:
-        case ENOTDIR: return "Ordner nicht gefunden";
+        case ENOTDIR: return tr("Ordner nicht gefunden");
         case EACCES:
-        case EPERM: return "keine Schreibrechte";
-        case EROFS: return "nur lesbar";
+        case EPERM: return tr("keine Schreibrechte");
+        case EROFS: return tr("nur lesbar");
         case ENOSPC:
-        case EDQUOT: return "kein Platz";
+        case EDQUOT: return tr("kein Platz");
         default: return std::strerror(error);
     }
 }

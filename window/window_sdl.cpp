@@ -40,6 +40,7 @@
 #include "controls/window_keys.h"
 #include "platform/graphics.h"
 #include "platform/key_queue.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ void setTitle(const std::string& note) {
 
 void takeScreenshot() {
     const Screenshot shot = saveScreenshot();
-    setTitle(shot.saved ? "Bild gespeichert: " + shot.name : "Bild nicht gespeichert: " + shot.why);
+    setTitle(filled(shot.saved ? tr("Bild gespeichert: %s") : tr("Bild nicht gespeichert: %s"), {shot.saved ? shot.name : shot.why}));
 }
 
 void passOn(const WindowKey& key) {
@@ -273,10 +274,10 @@ bool isSet(const char* variable) {
 // environment tells: SDL itself falls back to drivers that show nothing.
 std::string whyNoVideo(const std::string& sdlWhy) {
     if (isSet("SDL_VIDEODRIVER")) return "SDL_VIDEODRIVER=" + std::string(std::getenv("SDL_VIDEODRIVER")) + ": " + sdlWhy;
-    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) return "DISPLAY is not set (no display to show it on)";
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) return tr("DISPLAY ist nicht gesetzt (keine Anzeige für das Fenster)");
     if (isSet("DISPLAY")) {
         Display* display = XOpenDisplay(nullptr);
-        if (display == nullptr) return "no X display answers at DISPLAY=" + std::string(std::getenv("DISPLAY"));
+        if (display == nullptr) return filled(tr("keine X-Anzeige antwortet unter DISPLAY=%s"), {std::getenv("DISPLAY")});
         XCloseDisplay(display);
     }
     return "SDL: " + sdlWhy;
@@ -295,8 +296,7 @@ bool openWindow() {
     // SDL falls back to drivers that show nothing anywhere.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-        race.whyNotOpen = whyNoVideo("its video driver \"" + std::string(driver != nullptr ? driver : "") +
-                                     "\" shows no window");
+        race.whyNotOpen = whyNoVideo(filled(tr("sein Videotreiber \"%s\" zeigt kein Fenster"), {driver != nullptr ? driver : ""}));
         return false;
     }
     const int scale = fittingScale(0);

@@ -22,16 +22,16 @@ expectCause() {
     screen -J | sed 's/ *$//' > "$work/shown"
     error=$(grep -n "^Graphics error: " "$work/shown" | head -1 | cut -d: -f1)
     [ -n "$error" ] || return
-    [ "$(sed -n "$((error + 1))p" "$work/shown")" = "The race window cannot be opened: $cause" ] ||
+    [ "$(sed -n "$((error + 1))p" "$work/shown")" = "Kein Rennfenster: $cause" ] ||
         fail "the line after the graphics error is \"$(sed -n "$((error + 1))p" "$work/shown")\", wanted the cause: $cause"
     [ "$(sed -n "$((error + 2))p" "$work/shown")" = "$afterGame" ] || fail "the shell's line does not follow the cause"
 }
 
-expectCause "DISPLAY is not set (no display to show it on)" -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
+expectCause "DISPLAY ist nicht gesetzt (keine Anzeige für das Fenster)" -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
 # A display number no X server has here. SDL's video, trying it, loads D-Bus,
 # which keeps an allocation for the life of the process: no leak check there.
 for n in $(seq 990 999); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-expectCause "no X display answers at DISPLAY=:$n" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$n" \
+expectCause "keine X-Anzeige antwortet unter DISPLAY=:$n" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$n" \
     ASAN_OPTIONS=detect_leaks=0
 
 # The viewer, with a replay it can play, says it on standard error.
@@ -41,7 +41,11 @@ printf 'lastBrakeMark = 0 0 0 0\nseed = 1\n@1 \\e\nend passes=1 by=escape winner
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" --replay "$work/race.qzr" < /dev/null > "$work/out" 2> "$work/err"
 status=$?
 [ "$status" = 1 ] || fail "the viewer without a display: status $status, wanted 1 ($(cat "$work/err"))"
-[ "$(cat "$work/err")" = "quirlzug: the race window cannot be opened: DISPLAY is not set (no display to show it on)" ] ||
+[ "$(cat "$work/err")" = "quirlzug: das Rennfenster lässt sich nicht öffnen: DISPLAY ist nicht gesetzt (keine Anzeige für das Fenster)" ] ||
     fail "the viewer without a display said: $(cat "$work/err")"
+# In English as the README gives it.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" --lang en --replay "$work/race.qzr" < /dev/null > "$work/out" 2> "$work/err"
+[ "$(cat "$work/err")" = "quirlzug: the race window cannot be opened: DISPLAY is not set (no display to show it on)" ] ||
+    fail "the viewer without a display said in English: $(cat "$work/err")"
 
 finish "game without a display"

@@ -51,16 +51,16 @@ raceWithKeys() {
 printf '# US keyboard\nplayer1.slower = Z\nplayer1.faster = Zett\n' > "$keys"
 startGame DISPLAY="$DISPLAY" XDG_CONFIG_HOME="$config" XDG_STATE_HOME="$state" SDL_AUDIODRIVER=dummy
 waitFor "$keys" 20
-waitFor "line 3: unknown key \"Zett\"; the default keys are used" 20
+waitFor "Zeile 3: unbekannte Taste \"Zett\"; es gelten die Standardtasten" 20
 raceWithKeys z y
 waitFor "Starte Spiel"
 # The menu is drawn anew as the race's window closes: the notice goes with it.
-for _ in $(seq 50); do shows "unknown key" || break; sleep 0.1; done
-shows "unknown key" && fail "the notice stays after the first race"
+for _ in $(seq 50); do shows "unbekannte Taste" || break; sleep 0.1; done
+shows "unbekannte Taste" && fail "the notice stays after the first race"
 grep -q '^@1 zy$' "$(lastReplay)" || fail "with the default keys z is not a key of its own, y not player 1's slower: $(grep '^@' "$(lastReplay)")"
 "${tm[@]}" send-keys -t qz 3
 expectEndedWith 0
-joined "quirlzug: $keys line 3: unknown key \"Zett\"; the default keys are used"
+joined "quirlzug: $keys Zeile 3: unbekannte Taste \"Zett\"; es gelten die Standardtasten"
 rm -rf "$state"
 
 # --- A good file: z is player 1's slower, y gives nothing, j is player 2's left.
@@ -80,7 +80,7 @@ shows "quirlzug:" && fail "a good key file gets a message after the game"
 gameArgs="--keys-file $work/none.conf"
 startGame DISPLAY="$DISPLAY" XDG_CONFIG_HOME="$config" XDG_STATE_HOME="$state" SDL_AUDIODRIVER=dummy
 waitFor "$work/none.conf" 20
-waitFor "No such file or directory; the default keys are used"
+waitFor "No such file or directory; es gelten die Standardtasten"
 "${tm[@]}" send-keys -t qz 3
 expectEndedWith 0
 

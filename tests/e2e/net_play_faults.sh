@@ -31,7 +31,7 @@ inGuestNs env DISPLAY="$guestDisplay" "$build/quirlzug" --join "$hostIp:47361" -
 status=$?
 wait "$fakeHost"
 [ "$status" = 2 ] || fail "another version: the guest's status $status, wanted 2"
-grep -q "the host speaks network protocol version 9, this game version 1" "$work/v.err" ||
+grep -q "the host speaks network protocol version 9, this game version 2" "$work/v.err" ||
     fail "another version: the guest said $(cat "$work/v.err")"
 
 game="$work/in-host-ns"
@@ -43,7 +43,7 @@ before=$(screen)
 
 # --- The real host turns a guest of another version away, its screen unchanged.
 answer=$(inGuestNs "$peer" knock "$hostIp" 47360 7 "$code")
-[ "$answer" = "refused 3 (host version 1)" ] || fail "another version at the host: $answer"
+[ "$answer" = "refused 3 (host version 2)" ] || fail "another version at the host: $answer"
 sleep 0.3
 [ "$(screen)" = "$before" ] || fail "a guest of another version changed the host's screen"
 

@@ -149,14 +149,14 @@ for _ in $(seq 100); do
 done
 [ "$(screen)" = "$menu" ] || fail "the menu after an unsaved replay is not the menu as before"
 "${tm[@]}" send-keys -t qz 3
-line="quirlzug: 1 replay could not be saved in $work/a-file/replays: cannot create the folder: Not a directory"
+line="quirlzug: 1 Wiederholung ließ sich nicht speichern in $work/a-file/replays: der Ordner lässt sich nicht anlegen: Not a directory"
 for _ in $(seq 100); do
     screen -J | grep -qxF "$line" && break
     sleep 0.1
 done
 screen -J | grep -qxF "$line" || fail "no line on the unsaved replay; wanted: $line"
 screen -J | grep -A 20 "gespielt haben" | grep -qxF "$line" || fail "the line did not come after the farewell"
-[ "$(screen -J | grep -c "could not be saved")" = 1 ] || fail "more than one line on unsaved replays"
+[ "$(screen -J | grep -c "nicht speichern")" = 1 ] || fail "more than one line on unsaved replays"
 waitForFile "$work/exit2"  # the shell writes it a moment after the game has gone
 [ "$(cat "$work/exit2" 2>/dev/null)" = "EXIT=0" ] || fail "the game without a replay folder: $(cat "$work/exit2" 2>/dev/null)"
 

@@ -80,7 +80,7 @@ for case in "standard output redirected|> $work/out" "TERM=dumb|TERM=dumb"; do
     waitForFile "$work/status" || { "${tm[@]}" send-keys -t qz 3; continue; }
     [ "$(cat "$work/status")" = 2 ] || fail "$name: status $(cat "$work/status"), wanted 2"
     [ "$(wc -l < "$work/err")" = 1 ] || fail "$name: stderr was: $(cat "$work/err")"
-    grep -q "needs a terminal" "$work/err" || fail "$name: stderr was: $(cat "$work/err")"
+    grep -q "braucht ein Terminal" "$work/err" || fail "$name: stderr was: $(cat "$work/err")"
     [ -s "$work/out" ] && fail "$name: wrote to stdout"
     cmp -s "$work/before" "$work/after" || fail "$name: terminal modes changed"
 done

@@ -11,6 +11,7 @@ e2e=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 tm=(tmux -L "qz-$$" -f /dev/null)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # capture-pane gives UTF-8 only under a UTF-8 locale
+unset LANGUAGE LC_MESSAGES          # the game in German, as the scripts expect (unless one says otherwise)
 export XDG_STATE_HOME="$work/state"  # the replays of the races the scripts run
 cleanupHooks=()
 

@@ -66,7 +66,7 @@ quitGame
 printf 'quirlzug-settings 1\nturnStep = 0\n' > "$settings"
 startGame XDG_STATE_HOME="$state"
 shows "$settings" || fail "the menu does not name the settings file at fault"
-shows "line 2: turnStep takes a number from 1 to 255; the default settings are" || fail "the menu does not say what is wrong"
+shows "Zeile 2: turnStep nimmt eine Zahl von 1 bis 255; es gelten die" || fail "the menu does not say what is wrong"
 openSettings
 shows "1. Drehwinkel:                 30" || fail "a file with a mistake was used"
 backToMenu

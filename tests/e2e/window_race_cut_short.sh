@@ -134,7 +134,7 @@ startSlowGame
 if raceUntilItsPasses "unsaved"; then
     kill -s TERM "$(gamePid)"
     expectEndedWith 143
-    line="quirlzug: 1 replay could not be saved in $work/a-file/replays: cannot create the folder: Not a directory"
+    line="quirlzug: 1 Wiederholung ließ sich nicht speichern in $work/a-file/replays: der Ordner lässt sich nicht anlegen: Not a directory"
     screen -J | grep -qxF "$line" || fail "unsaved: no line on the unsaved replay; wanted: $line"
     [ "$(screen -J | grep -A1 -xF "$line" | tail -1)" = "$afterGame" ] || fail "unsaved: the line is not the game's last"
     screen -J | grep -B 20 -xF "$line" | grep -q "^   3\. Ende" || fail "unsaved: the line is not below the menu"
@@ -165,7 +165,7 @@ if raceUntilItsPasses "display lost"; then
         stopXvfb
         ended 100
         [ "$status" = 1 ] || fail "the viewer without its display: status $status"
-        grep -qx "quirlzug: the connection to the display :[0-9]* was lost" "$work/viewer.err" ||
+        grep -qx "quirlzug: die Verbindung zur Anzeige :[0-9]* ist abgerissen" "$work/viewer.err" ||
             fail "the viewer without its display said: $(cat "$work/viewer.err")"
         [ -s "$work/viewer.out" ] && fail "the viewer without its display wrote to stdout: $(cat "$work/viewer.out")"
     fi
