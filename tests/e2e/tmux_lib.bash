@@ -23,6 +23,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+# A script killed outright (a test's timeout) runs no EXIT trap: a watcher
+# ends its tmux server, and with it the game in the pane, once the script is gone.
+(
+    while kill -0 $$ 2>/dev/null; do sleep 1; done
+    "${tm[@]}" kill-server 2>/dev/null
+) </dev/null >/dev/null 2>&1 &
 
 . "$e2e/checks_lib.bash"
 # A failed check shows the pane as it was.
