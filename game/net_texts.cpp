@@ -2,6 +2,7 @@
 #include "game/net_texts.h"
 
 #include "game/invocation.h"
+#include "platform/text_screen.h"
 #include "platform/texts.h"
 
 #include <cmath>
@@ -62,6 +63,10 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
         static const std::string command = commandName();
         note = event.empty() ? filled(screenText("Mitspielen: %s --join %s --code %s").c_str(), {command, where, code})
                              : filled(screenText("%s. %s, Code %s").c_str(), {event, where, code});
+        // A command too long for the line (a build folder's path) keeps the
+        // join and the code whole on a line of their own.
+        const size_t join = note.find(" --join ");
+        if (note.size() > size_t(textColumns) && join != std::string::npos) note.replace(join, 1, "\n  ");
         for (size_t i = 1; i < addresses.size(); ++i) {
             note += i == 1 ? "\n" : ", ";
             note += i == 1 ? filled(screenText("Auch unter %s").c_str(), {addresses[i]}) : addresses[i];

@@ -40,7 +40,7 @@ gameArgs="--host"
 startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host" QUIRLZUG_DUMP_SURFACE="$work/host.raw"
 "${tm[@]}" pipe-pane -o -t qz "cat >> $work/host-terminal.raw"
 waitFor " --join $hostIp:47360 --code "
-screen | grep -q "Mitspielen: $build/quirlzug --join" || fail "the join line does not name the game as it was started: $(screen | grep Mitspielen)"
+screen | tr -d '\n' | grep -qF "Mitspielen: $build/quirlzug" || fail "the join line does not name the game as it was started: $(screen | grep -A1 Mitspielen)"
 code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
 [ "${#code}" -ge 6 ] || fail "the join code \"$code\" has fewer than six digits"
 

@@ -37,7 +37,7 @@ grep -q "the host speaks network protocol version 9, this game version 2" "$work
 game="$work/in-host-ns"
 gameArgs="--host"
 startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host"
-waitFor "quirlzug --join"
+waitFor " --join $hostIp:47360 --code "
 code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
 before=$(screen)
 

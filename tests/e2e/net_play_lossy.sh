@@ -27,7 +27,7 @@ game="$work/in-host-ns"
 gameArgs="--host"
 startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host" QUIRLZUG_DUMP_SURFACE="$work/host.raw" \
     QUIRLZUG_NET_STATS="$work/host.stats"
-waitFor "quirlzug --join"
+waitFor " --join $hostIp:47360 --code "
 code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
 DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" QUIRLZUG_DUMP_SURFACE="$work/guest.raw" \
     QUIRLZUG_NET_STATS="$work/guest.stats" ip netns exec "$guestNs" "$build/quirlzug" --join "$hostIp" --code "$code" \

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(readKeptSettings(written, again, why), "written settings read back");
         require(keptSettingsText(again) == written, "written settings read back the same");
     } else {
-        require(why.rfind("line ", 0) == 0 && printableAscii(why), "one printable message naming a line");
+        require(why.rfind("Zeile ", 0) == 0 && printableAscii(why), "one printable message naming a line");
         require(keptSettingsText(settings) == keptSettingsText(gameSettings), "a refused file changes nothing");
     }
 

@@ -1,0 +1,54 @@
+// The host's lines under the menu: where to join, whole on one line however
+// long the command is, every address of the host, and the wrong codes counted.
+#include "game/net_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/text_screen.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+NetSession hostSession() {
+    NetSession s{};
+    s.role = NetRole::host;
+    s.port = 47360;
+    s.code = 482913;
+    return s;
+}
+
+TEST(HostNote, TheJoinAndTheCodeStayWholeAndEveryAddressIsShown) {
+    const NetSession s = hostSession();
+    const auto note = lines(netHostNoteText(s, {"192.0.2.20", "198.51.100.7", "203.0.113.9"}, -1, 0));
+    ASSERT_GE(note.size(), 2u);
+    bool joinLine = false;
+    for (const std::string& line : note)
+        if (line.find("--join 192.0.2.20:47360 --code 482913") != std::string::npos) joinLine = true;
+    EXPECT_TRUE(joinLine) << "the join and the code are split";
+    EXPECT_EQ(note[0].rfind("Mitspielen: ", 0), 0u);
+    EXPECT_EQ(note.back(), "Auch unter 198.51.100.7, 203.0.113.9");
+    // The line breaks only where the command would not fit: never inside the join.
+    if (note.size() == 3) {
+        EXPECT_GT(note[0].size() + note[1].size(), size_t(textColumns)) << note[0];
+    }
+}
+
+TEST(HostNote, WrongCodesAreCountedWithTheirAddress) {
+    NetSession s = hostSession();
+    s.latest = {NetEventKind::wrongCodes, 1, {}, {}, "198.51.100.7"};
+    EXPECT_EQ(lines(netHostNoteText(s, {"192.0.2.20"}, -1, 0))[0], "1 falscher Code von 198.51.100.7. 192.0.2.20:47360, Code 482913");
+    s.latest.pass = 3;
+    EXPECT_EQ(lines(netHostNoteText(s, {"192.0.2.20"}, -1, 0))[0], "3 falsche Codes von 198.51.100.7. 192.0.2.20:47360, Code 482913");
+}
+
+}  // namespace
