@@ -278,8 +278,8 @@ void serveNetwork() {
     for (NetRequest r = netTakeRequest(); r != NetRequest::none; r = netTakeRequest()) followOtherSide(r);
 }
 
-void wait(int millis, bool window = true) {
-    waitForInput(millis, window);
+void wait(int millis) {
+    waitForInput(millis);
     serveNetwork();
 }
 
@@ -446,6 +446,23 @@ void waitForPassKeys(uint32_t pass) {
     netPassKeys(pass);
 }
 
+// The sleep until the next frame is due at `wakeAt`. A key typed in the
+// window meanwhile is taken at once, and what it shows without a pass (the
+// pause) is shown at once: the passes keep their pace, a pause goes on from
+// where it ended.
+void sleepUntilFrame(double wakeAt) {
+    while (nowMillis() < wakeAt) {
+        wait(int(std::ceil(wakeAt - nowMillis())));
+        pumpWindow();
+        if (game.stage == RaceStage::paused) {
+            waitWhileHeld();
+            resumeRacePacing(game.pacer, nowMillis());
+            return;
+        }
+        if (windowIsOpen()) windowPresent();
+    }
+}
+
 // The race runs at its pace: once the passes of a frame are done, the frame
 // is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
@@ -477,12 +494,8 @@ void gameBeginRacePass(uint32_t pass) {
     }
     if (netInLockstep()) netFrameEnds(false);
     if (windowIsOpen()) windowPresent();
-    if (netRole() == NetRole::none) {
-        while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
-    } else {
-        serveNetwork();
-        while (nowMillis() < wakeAt) wait(int(std::ceil(wakeAt - nowMillis())), false);
-    }
+    serveNetwork();
+    sleepUntilFrame(wakeAt);
 }
 
 // Below the graphics error that a window which could not be opened leads to,
