@@ -42,6 +42,7 @@
 #include "game/surface_dump.h"
 #include "game/terminal.h"
 #include "game/window.h"
+#include "net/lockstep.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/colours.h"
@@ -450,9 +451,18 @@ void waitForPassKeys(uint32_t pass) {
 // window meanwhile is taken at once, and what it shows without a pass (the
 // pause) is shown at once: the passes keep their pace, a pause goes on from
 // where it ended.
+// In lockstep this side's key message also goes out evenly between the
+// frames' ends (lockstepMessagesPerFrame), which lets the input delay be short.
 void sleepUntilFrame(double wakeAt) {
+    const double sendEvery = windowFrameMillis() / lockstepMessagesPerFrame;
+    double sendAt = nowMillis() + sendEvery;
     while (nowMillis() < wakeAt) {
-        wait(int(std::ceil(wakeAt - nowMillis())));
+        const bool sending = netInLockstep() && sendAt < wakeAt - 1;
+        wait(int(std::ceil((sending ? sendAt : wakeAt) - nowMillis())));
+        if (sending && nowMillis() >= sendAt) {
+            netFrameEnds(false);
+            sendAt += sendEvery;
+        }
         pumpWindow();
         if (game.stage == RaceStage::paused) {
             waitWhileHeld();
