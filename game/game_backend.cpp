@@ -22,6 +22,7 @@
 #include "game/game_backend.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,9 +76,10 @@ struct GameStages {
     std::string watched;      // the replay's file when watching, for the title
     std::string status;       // what else the title says (a watched race cut short, a guest's wait)
     bool leaveAfterRace;      // the guest closed its window: it leaves once the race is over
+    double pauseLimit;        // for the tests alone: the longest a start or end pause lasts; negative: no limit
 };
 
-GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false, {}, {}, {}, {}, {}, false};
+GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false, {}, {}, {}, {}, {}, false, -1};
 
 constexpr double stallNoticeMillis = 500;  // a race waiting this long for the other side's keys says so
 constexpr int stallResendMillis = 20;      // and sends its own again this often
@@ -373,6 +375,7 @@ void gamePause(uint16_t millis) {
         // The host's start pause, which began before its start came.
         length = std::max(netStartPauseLeft(), 0.0);
     }
+    if (game.pauseLimit >= 0) length = std::min(length, game.pauseLimit);
     game.pauseCut = false;
     game.waitEnd = nowMillis() + length / game.pace;
     waitForPauseEnd(false);
@@ -567,6 +570,12 @@ void useGameBackend() {
     raceScores.target = uint16_t(gameOptions.firstTo);
     setSoundMuted(gameOptions.mute);
     updateTitle();
+    // For the end-to-end tests alone, never for play: QUIRLZUG_TEST_PAUSE_MILLIS
+    // cuts the race's start and end pauses (ten and twenty seconds) to at
+    // most that many milliseconds, so that a test need not sit through them.
+    // Only the game's backend reads it; the simulator and the race never see it.
+    if (const char* limit = std::getenv("QUIRLZUG_TEST_PAUSE_MILLIS"); limit != nullptr && limit[0] != '\0')
+        game.pauseLimit = std::strtod(limit, nullptr);
 }
 
 void showBelowMenu(const std::string& notice) {
