@@ -65,6 +65,7 @@ struct RaceWindow {
     SDL_Surface* frame;                            // the window's own surface last drawn into (no renderer)
     uint8_t shown[screenHeight][screenWidth];      // the colour codes last presented
     uint32_t picture[screenHeight][screenWidth];   // what was last presented, 0xAARRGGBB, overlay included
+    uint32_t composed[screenHeight][screenWidth];  // the whole picture composed anew, before it is compared
     bool redraw;                                   // the next present draws the whole picture, changed or not
     double frameMillis;                            // the display's refresh interval, at least 1000 / 60
     WindowKeyReader keys;                          // keypad digits, bound keys and their text input
@@ -452,6 +453,17 @@ bool overlayPaints() {
     return raceOverlay.scene != OverlayScene::none || (raceOverlay.watching && raceOverlay.doublePace);
 }
 
+// Row y changed from `left` to `right`: joined to the rectangle `open` of the
+// rows just above, or a new one.
+void addChangedRow(std::vector<PictureRect>& rects, PictureRect*& open, int y, int left, int right) {
+    if (open == nullptr) {
+        rects.push_back({left, y, right, y});
+        open = &rects.back();
+    } else {
+        *open = {std::min(open->left, left), open->top, std::max(open->right, right), y};
+    }
+}
+
 // Takes the surface's changes into race.shown and race.picture: the
 // rectangles that changed, each a run of rows; false if nothing did.
 bool takeChangedRows(std::vector<PictureRect>& rects) {
@@ -473,22 +485,34 @@ bool takeChangedRows(std::vector<PictureRect>& rects) {
             race.shown[y][x] = surface.pixels[y][x];
             race.picture[y][x] = argb(race.shown[y][x]);
         }
-        if (open == nullptr) {
-            rects.push_back({left, y, right, y});
-            open = &rects.back();
-        } else {
-            *open = {std::min(open->left, left), open->top, std::max(open->right, right), y};
-        }
+        addChangedRow(rects, open, y, left, right);
     }
     return any;
 }
 
-// The whole picture anew, the overlay over it.
-void composeWholePicture() {
+// The whole picture anew, the overlay over it; the rectangles where it
+// differs from race.picture join `rects`, those the surface changed (the
+// pause's notice coming or going is its box alone).
+void composeWholePicture(std::vector<PictureRect>& rects) {
     std::memcpy(race.shown, surface.pixels, sizeof race.shown);
     for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x) race.picture[y][x] = argb(race.shown[y][x]);
-    drawRaceOverlay(reinterpret_cast<uint8_t*>(race.picture), int(sizeof race.picture[0]));
+        for (int x = 0; x < screenWidth; ++x) race.composed[y][x] = argb(race.shown[y][x]);
+    drawRaceOverlay(reinterpret_cast<uint8_t*>(race.composed), int(sizeof race.composed[0]));
+    PictureRect* open = nullptr;
+    for (int y = 0; y < screenHeight; ++y) {
+        const uint32_t* now = race.composed[y];
+        uint32_t* before = race.picture[y];
+        if (std::memcmp(now, before, sizeof race.picture[y]) == 0) {
+            open = nullptr;
+            continue;
+        }
+        int left = 0;
+        while (now[left] == before[left]) ++left;
+        int right = screenWidth - 1;
+        while (now[right] == before[right]) --right;
+        std::memcpy(&before[left], &now[left], size_t(right - left + 1) * sizeof *now);
+        addChangedRow(rects, open, y, left, right);
+    }
 }
 
 void presentByRenderer(const std::vector<PictureRect>& rects) {
@@ -543,6 +567,10 @@ void presentIntoFrame(const std::vector<PictureRect>& rects, bool whole) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(frame->pixels) +
                                                     ptrdiff_t(place.y + y * scale) * frame->pitch) +
                         place.x + r.left * scale;
+            if (scale == 1) {
+                std::memcpy(row, &race.picture[y][r.left], size_t(width) * sizeof *row);
+                continue;
+            }
             uint32_t* out = row;
             for (int x = r.left; x <= r.right; ++x)
                 for (int k = 0; k < scale; ++k) *out++ = race.picture[y][x];
@@ -565,10 +593,8 @@ void windowPresent() {
     const bool changed = takeChangedRows(rects);
     const bool whole = race.redraw || race.overlayShown != raceOverlay.version || (changed && overlayPaints());
     if (!whole && !changed) return;
-    if (whole) {
-        composeWholePicture();
-        rects.assign(1, {0, 0, screenWidth - 1, screenHeight - 1});
-    }
+    if (whole) composeWholePicture(rects);
+    if (race.redraw) rects.assign(1, {0, 0, screenWidth - 1, screenHeight - 1});
     race.overlayShown = raceOverlay.version;
     if (race.renderer != nullptr) presentByRenderer(rects);
     else presentIntoFrame(rects, race.redraw);
