@@ -145,8 +145,9 @@ bool drawsWithProcessor(SDL_Renderer* renderer) {
 // child process that opens a hidden window of its own and ends: the OpenGL
 // libraries that answer (Mesa's llvmpipe alone takes some 70 MB) never load
 // into the game. Called before SDL's video starts here, as the first window
-// opens; the display's answer is kept. A child that does not answer in time
-// counts as a no, which keeps SDL's best renderer.
+// opens; the display's answer is kept. A child that cannot tell (no window)
+// or does not answer in time counts as a no, which keeps SDL's best
+// renderer, and is asked again at the next window.
 bool bestRendererDrawsWithProcessor() {
     static int known = -1;
     if (known >= 0) return known == 1;
@@ -156,11 +157,11 @@ bool bestRendererDrawsWithProcessor() {
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        char answer = '0';
+        char answer = '?';  // no window, no renderer: nothing to tell
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
             SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-            if (renderer != nullptr && drawsWithProcessor(renderer)) answer = '1';
+            if (renderer != nullptr) answer = drawsWithProcessor(renderer) ? '1' : '0';
         }
         if (write(ends[1], &answer, 1) != 1) _exit(1);
         _exit(0);
@@ -174,8 +175,8 @@ bool bestRendererDrawsWithProcessor() {
         if (!answered) kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
-    if (answered) known = answer == '1' ? 1 : 0;
-    return answer == '1';
+    if (answered && answer != '?') known = answer == '1' ? 1 : 0;
+    return answered && answer == '1';
 }
 
 // The best renderer SDL has, unless it draws with the processor and no
