@@ -22,6 +22,7 @@
 #include "game/game_backend.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,7 @@
 #include "game/surface_dump.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
+#include "net/lockstep.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/colours.h"
@@ -81,10 +83,11 @@ struct GameStages {
     bool keepSettings;        // the settings are kept between runs (not with --defaults)
     bool settingsTaken;       // the kept settings have replaced the shell's defaults
     std::string notKept;      // why the settings or a race's result could not be kept, for the end
+    double pauseLimit;        // for the tests alone: the longest a start or end pause lasts; negative: no limit
 };
 
 GameStages game{RaceStage::none, RaceStage::none, false, 0, 0, false, 1.0, {}, 0, false, false, {}, {}, {}, {}, {}, false,
-                false, false, {}};
+                false, false, {}, -1};
 
 constexpr double stallNoticeMillis = 500;  // a race waiting this long for the other side's keys says so
 constexpr int stallResendMillis = 20;      // and sends its own again this often
@@ -315,8 +318,8 @@ void followOtherSide(NetEventKind request) {
 // After every wait: the network's news.
 void serveNetwork() { serveNetworkGame(followOtherSide); }
 
-void wait(int millis, bool window = true) {
-    waitForInput(millis, window);
+void wait(int millis) {
+    waitForInput(millis);
     serveNetwork();
 }
 
@@ -410,6 +413,7 @@ void gamePause(uint16_t millis) {
         // The host's start pause, which began before its start came.
         length = std::max(netStartPauseLeft(netSession), 0.0);
     }
+    if (game.pauseLimit >= 0) length = std::min(length, game.pauseLimit);
     game.pauseCut = false;
     game.waitEnd = nowMillis() + length / game.pace;
     waitForPauseEnd(false);
@@ -488,6 +492,32 @@ void waitForPassKeys(uint32_t pass) {
     for (const KeyStroke& key : keys) postKey(key);
 }
 
+// The sleep until the next frame is due at `wakeAt`. A key typed in the
+// window meanwhile is taken at once, and what it shows without a pass (the
+// pause) is shown at once: the passes keep their pace, a pause goes on from
+// where it ended.
+// In lockstep this side's key message also goes out evenly between the
+// frames' ends (lockstepMessagesPerFrame), which lets the input delay be short.
+void sleepUntilFrame(double wakeAt) {
+    const double sendEvery = windowFrameMillis() / lockstepMessagesPerFrame;
+    double sendAt = nowMillis() + sendEvery;
+    while (nowMillis() < wakeAt) {
+        const bool sending = netInLockstep(netSession) && sendAt < wakeAt - 1;
+        wait(int(std::ceil((sending ? sendAt : wakeAt) - nowMillis())));
+        if (sending && nowMillis() >= sendAt) {
+            netFrameEnds(netSession, false);
+            sendAt += sendEvery;
+        }
+        pumpWindow();
+        if (game.stage == RaceStage::paused) {
+            waitWhileHeld();
+            resumeRacePacing(game.pacer, nowMillis());
+            return;
+        }
+        if (windowIsOpen()) windowPresent();
+    }
+}
+
 // The race runs at its pace: once the passes of a frame are done, the frame
 // is shown and the process sleeps until the next.
 void gameBeginRacePass(uint32_t pass) {
@@ -519,12 +549,8 @@ void gameBeginRacePass(uint32_t pass) {
     }
     if (netInLockstep(netSession)) netFrameEnds(netSession, false);
     if (windowIsOpen()) windowPresent();
-    if (netRole(netSession) == NetRole::none) {
-        while (nowMillis() < wakeAt) terminalReadKeys(int(std::ceil(wakeAt - nowMillis())));
-    } else {
-        serveNetwork();
-        while (nowMillis() < wakeAt) wait(int(std::ceil(wakeAt - nowMillis())), false);
-    }
+    serveNetwork();
+    sleepUntilFrame(wakeAt);
 }
 
 // Below the graphics error that a window which could not be opened leads to,
@@ -594,6 +620,12 @@ void useGameBackend() {
     raceScores.target = uint16_t(gameOptions.firstTo);
     setSoundMuted(gameOptions.mute);
     updateTitle();
+    // For the end-to-end tests alone, never for play: QUIRLZUG_TEST_PAUSE_MILLIS
+    // cuts the race's start and end pauses (ten and twenty seconds) to at
+    // most that many milliseconds, so that a test need not sit through them.
+    // Only the game's backend reads it; the simulator and the race never see it.
+    if (const char* limit = std::getenv("QUIRLZUG_TEST_PAUSE_MILLIS"); limit != nullptr && limit[0] != '\0')
+        game.pauseLimit = std::strtod(limit, nullptr);
 }
 
 void keepSettings() { game.keepSettings = true; }

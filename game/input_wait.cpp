@@ -16,9 +16,9 @@ int sooner(int millis, int limit) { return millis < 0 ? limit : std::min(millis,
 
 }  // namespace
 
-void waitForInput(int millis, bool window) {
+void waitForInput(int millis) {
     pollfd fds[3] = {{terminalInputFd(), POLLIN, 0}, {-1, POLLIN, 0}, {netFd(netSession), POLLIN, 0}};
-    if (window && windowIsOpen()) {
+    if (windowIsOpen()) {
         if (windowEventsWaiting()) return;
         fds[1].fd = windowEventFd();
         const int change = windowMillisToNextChange();

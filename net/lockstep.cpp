@@ -141,7 +141,9 @@ void lockstepFingerprint(Lockstep& l, uint32_t pass, uint32_t hash) {
 }
 
 uint32_t lockstepDelayPasses(double roundTrip, double deviation, double frameMillis, double passesPerSecond) {
-    const double millis = std::clamp((roundTrip + 4 * deviation) / 2 + frameMillis + 8, 25.0, 400.0);
+    constexpr double lossMargin = 6;
+    const double millis =
+        std::clamp(roundTrip / 2 + 2 * deviation + frameMillis / lockstepMessagesPerFrame + lossMargin, 25.0, 400.0);
     return uint32_t(std::ceil(millis * passesPerSecond / 1000.0));
 }
 

@@ -91,10 +91,18 @@ bool lockstepReceive(Lockstep& lockstep, const NetKeys& message, std::string& wh
 // This side's fingerprint after `pass` (a multiple of fingerprintPasses).
 void lockstepFingerprint(Lockstep& lockstep, uint32_t pass, uint32_t hash);
 
+// How often a side in lockstep sends its key message: at each frame's end
+// and evenly between, this many times a frame. The other side learns how far
+// this side's keys go a fraction of a frame after it does, and a message
+// lost costs that fraction, not a frame.
+constexpr int lockstepMessagesPerFrame = 3;
 // The input delay for a race, in passes, from the link's smoothed round trip
-// and its mean deviation (milliseconds): a key sent at a frame's end reaches
-// the other side within half a round trip and a few deviations, and is taken
-// there at the next frame's end at the latest. Between 25 and 400 ms.
+// and its mean deviation (milliseconds): how far this side's keys go reaches
+// the other side within half a round trip and two deviations, in the next
+// message (a fraction of a frame later, lockstepMessagesPerFrame), with a few
+// milliseconds for a message lost. Chosen from the stalls measured against
+// the delay on a lossy link (bench/net_lockstep_bench.cpp). Between 25 and
+// 400 ms.
 uint32_t lockstepDelayPasses(double roundTrip, double deviation, double frameMillis, double passesPerSecond);
 // The input delay in milliseconds that `passes` passes make at the game's pace.
 double lockstepDelayMillis(uint32_t passes, double passesPerSecond);

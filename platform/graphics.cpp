@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/backend.h"
 #include "platform/builtin_font.h"
@@ -13,6 +14,14 @@
 #include "platform/stroke_font.h"
 
 GraphicsSurface surface;
+SurfaceChanges surfaceChanges = [] {
+    SurfaceChanges none{};
+    for (int y = 0; y < screenHeight; ++y) {
+        none.left[y] = screenWidth;
+        none.right[y] = -1;
+    }
+    return none;
+}();
 
 const uint32_t vgaPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
                                  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
@@ -46,7 +55,10 @@ void fillRect(int64_t left, int64_t top, int64_t right, int64_t bottom, uint8_t 
     right = std::min<int64_t>(right, screenWidth - 1);
     bottom = std::min<int64_t>(bottom, screenHeight - 1);
     if (left > right || top > bottom) return;
-    for (int64_t y = top; y <= bottom; ++y) std::memset(&surface.pixels[y][left], colour, size_t(right - left + 1));
+    for (int64_t y = top; y <= bottom; ++y) {
+        std::memset(&surface.pixels[y][left], colour, size_t(right - left + 1));
+        noteSurfaceSpan(int(y), int(left), int(right));
+    }
 }
 
 // n / d rounded down (d > 0), and what remains, 0 to d - 1.
@@ -59,6 +71,14 @@ int64_t floorDiv(int128 n, int64_t d, int64_t& remainder) {
     }
     remainder = int64_t(r);
     return int64_t(q);
+}
+
+// The pixel at major coordinate m, minor coordinate n of a line, both on the screen.
+inline void setPixel(bool steep, int64_t m, int64_t n, uint8_t colour) {
+    const int x = int(steep ? n : m);
+    const int y = int(steep ? m : n);
+    surface.pixels[y][x] = colour;
+    noteSurfaceSpan(y, x, x);
 }
 
 // A line walked along its major axis (x, or y when steep), from the lower
@@ -78,7 +98,7 @@ void walkLine(int64_t m0, int64_t n0, int64_t m1, int64_t n1, bool steep, uint8_
     const int64_t to = std::min<int64_t>(m1, majorLimit - 1);
     if (from > to) return;
     if (dMajor == 0) {
-        if (n0 >= 0 && n0 < minorLimit) (steep ? surface.pixels[m0][n0] : surface.pixels[n0][m0]) = colour;
+        if (n0 >= 0 && n0 < minorLimit) setPixel(steep, m0, n0, colour);
         return;
     }
     const int64_t denominator = 2 * dMajor;
@@ -86,7 +106,7 @@ void walkLine(int64_t m0, int64_t n0, int64_t m1, int64_t n1, bool steep, uint8_
     int64_t remainder = 0;
     int64_t n = n0 + floorDiv(int128(2) * (from - m0) * dMinor + dMajor, denominator, remainder);
     for (int64_t m = from; m <= to; ++m) {
-        if (n >= 0 && n < minorLimit) (steep ? surface.pixels[m][n] : surface.pixels[n][m]) = colour;
+        if (n >= 0 && n < minorLimit) setPixel(steep, m, n, colour);
         remainder += step;
         if (remainder >= denominator) {
             remainder -= denominator;
@@ -117,6 +137,7 @@ void drawBuiltinText(int x, int y, std::string_view text, int size) {
 
 void resetDrawing() {
     std::memset(surface.pixels, 0, sizeof surface.pixels);
+    for (int y = 0; y < screenHeight; ++y) noteSurfaceSpan(y, 0, screenWidth - 1);
     drawing.colour = colourWhite;
     drawing.fillColour = colourWhite;
     drawing.font = DEFAULT_FONT;
@@ -124,6 +145,12 @@ void resetDrawing() {
 }
 
 }  // namespace
+
+void takeSurfaceChanges(SurfaceChanges& into) {
+    into = surfaceChanges;
+    std::fill(std::begin(surfaceChanges.left), std::end(surfaceChanges.left), int16_t(screenWidth));
+    std::fill(std::begin(surfaceChanges.right), std::end(surfaceChanges.right), int16_t(-1));
+}
 
 void graphicsNotInitialized() {
     writeText("Graphics error: Graphics not initialized (use initgraph)");

@@ -26,6 +26,26 @@ struct GraphicsSurface {
 };
 extern GraphicsSurface surface;
 
+// Where the surface has been drawn on since its reader last took the record:
+// each row's leftmost and rightmost pixel written (left > right: none). A
+// pixel drawn in the colour it had counts too. The window uploads only these
+// rows, the GIF writer compares only them. Drawing keeps it; it never
+// changes a pixel or the order of anything.
+struct SurfaceChanges {
+    int16_t left[screenHeight];
+    int16_t right[screenHeight];
+};
+extern SurfaceChanges surfaceChanges;
+// Called by the surface's one reader in a program (the race window, the GIF
+// writer): the record since its last call, from which the record starts
+// empty again.
+void takeSurfaceChanges(SurfaceChanges& into);
+// Called by drawing: row y written from left to right.
+inline void noteSurfaceSpan(int y, int left, int right) {
+    if (left < surfaceChanges.left[y]) surfaceChanges.left[y] = int16_t(left);
+    if (right > surfaceChanges.right[y]) surfaceChanges.right[y] = int16_t(right);
+}
+
 // Opens the graphics screen; driver DETECT gives VGAHI in `mode`. `path` is
 // where the driver files would be looked up (the race passes "").
 void initgraph(int& driver, int& mode, const char* path);
@@ -79,5 +99,8 @@ inline uint16_t getpixel(int x, int y) {
 
 inline void putpixel(int x, int y, int colour) {
     if (!surface.open) graphicsNotInitialized();
-    if (unsigned(x) < unsigned(screenWidth) && unsigned(y) < unsigned(screenHeight)) surface.pixels[y][x] = pixelColour(colour);
+    if (unsigned(x) < unsigned(screenWidth) && unsigned(y) < unsigned(screenHeight)) {
+        surface.pixels[y][x] = pixelColour(colour);
+        noteSurfaceSpan(y, x, x);
+    }
 }

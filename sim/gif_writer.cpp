@@ -2,6 +2,10 @@
 // next frame's moment is. `base` is the picture before the frame that waits,
 // `shown` the picture with it; the frame's pixels are `shown` where it
 // differs from `base` and transparent elsewhere.
+// Only the rows the surface records as drawn on are compared. The frame's
+// pixels are compressed here (LZW as GIF has it) and handed to giflib as
+// code blocks: a run of unchanged pixels, most of every frame, costs one
+// step per code instead of one per pixel.
 #include "sim/gif_writer.h"
 
 #include <gif_lib.h>
@@ -39,20 +43,47 @@ struct GifMovie {
     bool waiting;                              // a frame waits for its delay
     Rect rect;                                 // the waiting frame's rectangle
     long start;                                // its moment, rounded to centiseconds
+    bool compareAll;                           // the next frame compares every row (the first)
+    std::vector<GifPixelType> indices;         // the frame's pixels, row by row, scaled
 };
+
+// GIF's LZW compression of one image's colour indices, with a code size of 5
+// (the 32 entries of the colour map).
+constexpr int minimumCodeSize = 5;
+constexpr uint16_t clearCode = 1 << minimumCodeSize;
+constexpr uint16_t endCode = clearCode + 1;
+constexpr int largestCode = 4095;
+
+struct Compressor {
+    uint16_t next[largestCode + 1][mapSize];  // the code of a string and one more index; 0 for none yet
+    uint16_t runCode[largestCode + 2];        // the code of `transparent` repeated n times, n up to runLength
+    int runLength;                            // the longest such string with a code
+    uint16_t lastCode;                        // the code given last
+    int codeSize;                             // bits a code takes now
+    uint32_t bits;                            // bits not yet in a byte, lowest first
+    int bitCount;
+    GifByteType block[256];                   // a data block: its length, then up to 255 bytes
+    bool firstBlock;
+};
+
+Compressor lzw;
 
 GifMovie movie{};
 
+// The rectangle of the pixels that differ from `shown`, looked for in the
+// rows drawn on since the last frame (in every row for the first).
 Rect changedRect() {
+    SurfaceChanges changes;
+    takeSurfaceChanges(changes);
     Rect r{screenWidth, screenHeight, -1, -1};
     for (int y = 0; y < screenHeight; ++y) {
-        if (std::memcmp(surface.pixels[y], movie.shown[y], screenWidth) == 0) continue;
-        int left = 0;
-        while (surface.pixels[y][left] == movie.shown[y][left]) ++left;
-        int right = screenWidth - 1;
-        while (surface.pixels[y][right] == movie.shown[y][right]) --right;
-        r = {std::min(r.left, left), std::min(r.top, y), std::max(r.right, right), y};
+        int left = movie.compareAll ? 0 : changes.left[y];
+        int right = movie.compareAll ? screenWidth - 1 : changes.right[y];
+        while (left <= right && surface.pixels[y][left] == movie.shown[y][left]) ++left;
+        while (right >= left && surface.pixels[y][right] == movie.shown[y][right]) --right;
+        if (left <= right) r = {std::min(r.left, left), std::min(r.top, y), std::max(r.right, right), y};
     }
+    movie.compareAll = false;
     return r;
 }
 
@@ -73,6 +104,105 @@ void check(int result) {
     movie.why = text != nullptr ? text : "giflib failed";
 }
 
+void flushBlock() {
+    if (lzw.block[0] == 0) return;
+    check(lzw.firstBlock ? EGifPutCode(movie.file, minimumCodeSize, lzw.block) : EGifPutCodeNext(movie.file, lzw.block));
+    lzw.firstBlock = false;
+    lzw.block[0] = 0;
+}
+
+void putCode(uint16_t code) {
+    lzw.bits |= uint32_t(code) << lzw.bitCount;
+    lzw.bitCount += lzw.codeSize;
+    while (lzw.bitCount >= 8) {
+        lzw.block[++lzw.block[0]] = GifByteType(lzw.bits);
+        lzw.bits >>= 8;
+        lzw.bitCount -= 8;
+        if (lzw.block[0] == 255) flushBlock();
+    }
+}
+
+// A fresh table: the codes given since the last clear are forgotten.
+void clearTable() {
+    std::memset(lzw.next, 0, sizeof lzw.next[0] * (size_t(lzw.lastCode) + 1));
+    lzw.lastCode = endCode;
+    lzw.codeSize = minimumCodeSize + 1;
+    lzw.runCode[1] = transparent;
+    lzw.runLength = 1;
+}
+
+// How many of the indices from `at` to `end` are transparent in a row, up to `most`.
+size_t transparentRun(const GifPixelType* at, const GifPixelType* end, size_t most) {
+    const GifPixelType* from = at;
+    if (size_t(end - at) > most) end = at + most;
+    constexpr uint64_t eight = 0x0101010101010101ull * transparent;
+    while (end - at >= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        if (word != eight) break;
+        at += 8;
+    }
+    while (at < end && *at == transparent) ++at;
+    return size_t(at - from);
+}
+
+// The indices compressed and written as the image's data: the longest
+// string with a code is taken each time, as every LZW coder does, and a run
+// of transparent pixels is matched along the codes of such runs at once.
+void compress(const std::vector<GifPixelType>& indices) {
+    lzw.lastCode = largestCode;
+    clearTable();
+    lzw.bits = 0;
+    lzw.bitCount = 0;
+    lzw.block[0] = 0;
+    lzw.firstBlock = true;
+    putCode(clearCode);
+    const GifPixelType* at = indices.data();
+    const GifPixelType* const end = at + indices.size();
+    uint16_t current = *at;
+    int run = current == transparent ? 1 : 0;  // the current string is this many transparent pixels; 0: not such a run
+    for (++at; at < end;) {
+        const GifPixelType index = *at;
+        if (run > 0 && index == transparent && run < lzw.runLength) {
+            const size_t more = transparentRun(at, end, size_t(lzw.runLength - run));
+            run += int(more);
+            at += more;
+            current = lzw.runCode[run];
+            continue;
+        }
+        const uint16_t longer = lzw.next[current][index];
+        if (longer != 0) {
+            current = longer;
+            run = 0;
+            ++at;
+            continue;
+        }
+        putCode(current);
+        const uint16_t code = ++lzw.lastCode;
+        lzw.next[current][index] = code;
+        if (run > 0 && index == transparent) {
+            lzw.runCode[run + 1] = code;
+            lzw.runLength = run + 1;
+        }
+        if (code >= (1 << lzw.codeSize)) ++lzw.codeSize;
+        if (code == largestCode) {
+            putCode(clearCode);
+            clearTable();
+        }
+        current = index;
+        run = index == transparent ? 1 : 0;
+        ++at;
+    }
+    putCode(current);
+    putCode(endCode);
+    if (lzw.bitCount > 0) {
+        lzw.block[++lzw.block[0]] = GifByteType(lzw.bits);
+        if (lzw.block[0] == 255) flushBlock();
+    }
+    flushBlock();
+    check(EGifPutCodeNext(movie.file, nullptr));
+}
+
 // One image with its graphic control block: `r` in surface pixels, drawn from
 // `shown` with what equals `base` left transparent.
 void writeImage(const Rect& r, int delay) {
@@ -83,15 +213,25 @@ void writeImage(const Rect& r, int delay) {
     const int s = movie.scale;
     const int width = (r.right - r.left + 1) * s;
     check(EGifPutImageDesc(movie.file, r.left * s, r.top * s, width, (r.bottom - r.top + 1) * s, false, nullptr));
-    std::vector<GifPixelType> row(static_cast<size_t>(width));
-    for (int y = r.top; y <= r.bottom && !movie.failed; ++y) {
-        for (int x = r.left; x <= r.right; ++x) {
-            const uint8_t colour = movie.shown[y][x];
-            const auto index = GifPixelType(colour == movie.base[y][x] ? transparent : colour);
-            std::fill_n(&row[size_t((x - r.left) * s)], s, index);
+    std::vector<GifPixelType>& indices = movie.indices;
+    indices.resize(size_t(width) * size_t((r.bottom - r.top + 1) * s));
+    GifPixelType* out = indices.data();
+    for (int y = r.top; y <= r.bottom; ++y) {
+        GifPixelType* const row = out;
+        const uint8_t* shown = &movie.shown[y][r.left];
+        const uint8_t* base = &movie.base[y][r.left];
+        if (s == 1) {
+            for (int x = 0; x < width; ++x) out[x] = GifPixelType(shown[x] == base[x] ? transparent : shown[x]);
+            out += width;
+        } else {
+            for (int x = 0; x <= r.right - r.left; ++x) {
+                const auto index = GifPixelType(shown[x] == base[x] ? transparent : shown[x]);
+                for (int k = 0; k < s; ++k) *out++ = index;
+            }
         }
-        for (int k = 0; k < s; ++k) check(EGifPutLine(movie.file, row.data(), width));
+        for (int k = 1; k < s; ++k, out += width) std::memcpy(out, row, size_t(width));
     }
+    if (!movie.failed) compress(indices);
 }
 
 // The waiting frame, shown for `delay` centiseconds; a delay longer than the
@@ -142,6 +282,7 @@ bool gifStart(const std::string& path, int scale, std::string& error) {
     movie.scale = scale;
     movie.failed = false;
     movie.waiting = false;
+    movie.compareAll = true;
     std::memset(movie.base, nothing, sizeof movie.base);
     std::memset(movie.shown, nothing, sizeof movie.shown);
     if (!openOutput(path, false, movie.output, error)) return false;

@@ -2,7 +2,9 @@
 // defaults and the error when the screen could not be opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -204,6 +206,37 @@ INSTANTIATE_TEST_SUITE_P(Codes, ColourStoreTest,
                                            ColourCase{253, 13}, ColourCase{-3, 13}, ColourCase{256 + 12, 12}));
 
 // ---- opening, defaults, closing ----
+
+// The record of what was drawn on, which the window and the GIF writer
+// compare and send alone: every pixel drawn lies in its row's span, each
+// span is no wider than what was drawn, and taking it leaves it empty.
+TEST_F(GraphicsTest, SurfaceChangesHoldEveryPixelDrawnAndNoMore) {
+    SurfaceChanges changes;
+    takeSurfaceChanges(changes);
+    for (int y = 0; y < screenHeight; ++y) ASSERT_EQ(changes.left[y] <= changes.right[y], true) << "setgraphmode clears every row";
+    takeSurfaceChanges(changes);
+    for (int y = 0; y < screenHeight; ++y) ASSERT_GT(changes.left[y], changes.right[y]) << y;
+
+    std::memset(surface.pixels, 0, sizeof surface.pixels);  // written directly: not recorded
+    setcolor(3);
+    line(-50, 30, 700, 200);
+    setfillstyle(SOLID_FILL, 5);
+    bar(600, 470, 700, 500);
+    putpixel(17, 400, 9);
+    putpixel(-1, 401, 9);  // off the screen: nothing
+    outtextxy(300, 100, "Ab");
+    takeSurfaceChanges(changes);
+    for (int y = 0; y < screenHeight; ++y) {
+        int left = screenWidth, right = -1;
+        for (int x = 0; x < screenWidth; ++x)
+            if (surface.pixels[y][x] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        ASSERT_EQ(changes.left[y], left) << "row " << y;
+        ASSERT_EQ(changes.right[y], right) << "row " << y;
+    }
+}
 
 TEST_F(GraphicsTest, InitgraphFindsVgaHiAndClosegraphClosesTheWindow) {
     closegraph();

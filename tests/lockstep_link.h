@@ -3,9 +3,9 @@
 // by the lockstep tests and the network benchmark. Each side runs its passes
 // at the game's pace (3 a millisecond) from the end of its start pause, stalls
 // when a pass's keys are not all there (and goes on from then, never making up
-// the stall), types random keys at frame ends and sends its key message once a
-// frame and every few milliseconds while it stalls. Every datagram goes
-// through the message bytes, as on the wire.
+// the stall), types random keys at frame ends and sends its key message at
+// each frame's end and evenly between (lockstepMessagesPerFrame), and every
+// few milliseconds while it stalls. Every datagram goes through the message bytes, as on the wire.
 #pragma once
 
 #include <cstdint>
@@ -148,6 +148,10 @@ inline void tick(LockstepRace& race, int which, uint32_t passes) {
             if (lockstepType(s.lockstep, key)) s.typed.push_back({stamp, key, false});
         }
         sendKeys(race, which, false);
+    } else {
+        // and evenly between, as the game's sleep between frames does
+        for (int k = 1; k < lockstepMessagesPerFrame; ++k)
+            if (int(race.now) % 17 == 17 * k / lockstepMessagesPerFrame) sendKeys(race, which, false);
     }
 }
 

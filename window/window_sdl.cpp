@@ -5,7 +5,12 @@
 // the window is open, and SDL installs no signal handlers: the terminal keeps
 // SIGINT and SIGTERM.
 // Frames are drawn only when the surface, the overlay or the window has
-// changed, so a waiting race costs next to no processor time. Full screen is
+// changed, so a waiting race costs next to no processor time; and only what
+// changed is converted and sent: the rows the surface records as drawn on,
+// the whole picture when the overlay shows or the window was exposed or
+// resized. Where OpenGL would draw with the processor, the picture goes
+// straight into the window's own surface (X's shared memory), scaled by
+// whole pixels here, and only its changed rectangles are sent to X. Full screen is
 // the window manager's; with no window manager that does it (a bare X server)
 // the window covers the display itself.
 // The game controllers and the sound run with the window: its event pump
@@ -19,6 +24,9 @@
 #include <X11/Xatom.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,14 +61,18 @@ constexpr double settleMillis = 250;      // after an event, one more look: SDL 
 struct RaceWindow {
     bool videoStarted;                             // SDL's video subsystem is initialised
     SDL_Window* window;                            // null while no window is open
-    SDL_Renderer* renderer;                        // scales the picture into the window
-    SDL_Texture* texture;                          // the surface in ARGB, streamed
+    SDL_Renderer* renderer;                        // scales the picture into the window; null when drawn into frame
+    SDL_Texture* texture;                          // the picture, streamed to the renderer
+    SDL_Surface* frame;                            // the window's own surface last drawn into (no renderer)
     uint8_t shown[screenHeight][screenWidth];      // the colour codes last presented
-    bool redraw;                                   // the next present draws even an unchanged surface
+    uint32_t picture[screenHeight][screenWidth];   // what was last presented, 0xAARRGGBB, overlay included
+    uint32_t composed[screenHeight][screenWidth];  // the whole picture composed anew, before it is compared
+    bool redraw;                                   // the next present draws the whole picture, changed or not
     double frameMillis;                            // the display's refresh interval, at least 1000 / 60
     WindowKeyReader keys;                          // the presses waiting for their text input
     HeldKeys held;                                 // the turn keys held down, repeating
     uint32_t overlayShown;                         // the overlay's version last presented
+    bool drawIntoFrame;                            // SDL's best renderer would draw with the processor
     WindowKeyHandler keyHandler;                   // where the keys go; kept from window to window
     bool fullScreen;                               // the user wants full screen; kept from window to window
     bool ownFullScreen;                            // the window covers the display itself, without a window manager
@@ -94,11 +106,21 @@ void updateFrameMillis() {
 // Whole-pixel steps once the window holds the whole picture; below that the
 // picture shrinks to fit, so none of it is cut off.
 void updateScaling() {
+    race.redraw = true;
+    if (race.renderer == nullptr) return;
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(race.renderer, &width, &height);
     SDL_RenderSetIntegerScale(race.renderer, width >= screenWidth && height >= screenHeight ? SDL_TRUE : SDL_FALSE);
+}
+
+bool createTexture() {
+    race.texture = SDL_CreateTexture(race.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth,
+                                     screenHeight);
+    if (race.texture == nullptr) return false;
+    SDL_SetTextureScaleMode(race.texture, SDL_ScaleModeNearest);
     race.redraw = true;
+    return true;
 }
 
 // Whether the renderer's OpenGL draws with the processor (Mesa's llvmpipe and
@@ -119,25 +141,57 @@ bool drawsWithProcessor(SDL_Renderer* renderer) {
     return false;
 }
 
-// The best renderer SDL has, unless it draws with the processor and no
-// renderer was asked for by name (SDL_RENDER_DRIVER).
-SDL_Renderer* createRenderer() {
-    SDL_Renderer* renderer = SDL_CreateRenderer(race.window, -1, 0);
-    if (renderer == nullptr || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr || !drawsWithProcessor(renderer))
-        return renderer;
-    SDL_DestroyRenderer(renderer);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(race.window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer != nullptr ? renderer : SDL_CreateRenderer(race.window, -1, 0);
+// Whether SDL's best renderer would draw with the processor, asked in a
+// child process that opens a hidden window of its own and ends: the OpenGL
+// libraries that answer (Mesa's llvmpipe alone takes some 70 MB) never load
+// into the game. Called before SDL's video starts here, as the first window
+// opens; the display's answer is kept. A child that cannot tell (no window)
+// or does not answer in time counts as a no, which keeps SDL's best
+// renderer, and is asked again at the next window.
+bool bestRendererDrawsWithProcessor() {
+    static int known = -1;
+    if (known >= 0) return known == 1;
+    constexpr int answerMillis = 5000;
+    int ends[2];
+    if (pipe(ends) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        char answer = '?';  // no window, no renderer: nothing to tell
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+            SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+            if (renderer != nullptr) answer = drawsWithProcessor(renderer) ? '1' : '0';
+        }
+        if (write(ends[1], &answer, 1) != 1) _exit(1);
+        _exit(0);
+    }
+    close(ends[1]);
+    char answer = '0';
+    pollfd readable{ends[0], POLLIN, 0};
+    const bool answered = child > 0 && poll(&readable, 1, answerMillis) == 1 && read(ends[0], &answer, 1) == 1;
+    close(ends[0]);
+    if (child > 0) {
+        if (!answered) kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (answered && answer != '?') known = answer == '1' ? 1 : 0;
+    return answered && answer == '1';
 }
 
-bool createTexture() {
-    race.texture = SDL_CreateTexture(race.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth,
-                                     screenHeight);
-    if (race.texture == nullptr) return false;
-    SDL_SetTextureScaleMode(race.texture, SDL_ScaleModeNearest);
-    race.redraw = true;
-    return true;
+// The best renderer SDL has, unless it draws with the processor and no
+// renderer was asked for by name (SDL_RENDER_DRIVER): then none, and the
+// picture goes into the window's own surface.
+bool createRenderer() {
+    const bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (!named && race.drawIntoFrame) {
+        // X's shared memory, not a texture of a renderer, behind the window's surface.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(race.window) != nullptr) return true;
+    }
+    race.renderer = SDL_CreateRenderer(race.window, -1, 0);
+    return race.renderer != nullptr && SDL_RenderSetLogicalSize(race.renderer, screenWidth, screenHeight) == 0 &&
+           createTexture();
 }
 
 // The window's X display and X window; false for other video drivers.
@@ -287,6 +341,7 @@ bool openWindow() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // full screen stays while the terminal has the focus
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    race.drawIntoFrame = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && bestRendererDrawsWithProcessor();
     race.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!race.videoStarted) {
         race.whyNotOpen = whyNoVideo(SDL_GetError());
@@ -306,9 +361,7 @@ bool openWindow() {
         race.whyNotOpen = "SDL: " + std::string(SDL_GetError());
         return false;
     }
-    race.renderer = createRenderer();
-    if (race.renderer == nullptr || SDL_RenderSetLogicalSize(race.renderer, screenWidth, screenHeight) != 0 ||
-        !createTexture()) {
+    if (!createRenderer()) {
         race.whyNotOpen = "SDL: " + std::string(SDL_GetError());
         return false;
     }
@@ -367,6 +420,7 @@ void destroyWindow() {
     if (race.window != nullptr) SDL_DestroyWindow(race.window);
     race.texture = nullptr;
     race.renderer = nullptr;
+    race.frame = nullptr;
     race.window = nullptr;
     race.ownFullScreen = false;
     race.eventFd = -1;
@@ -388,26 +442,166 @@ bool windowIsOpen() { return race.window != nullptr; }
 const std::string& windowOpenError() { return race.whyNotOpen; }
 
 
-void windowPresent() {
-    if (race.window == nullptr) return;
-    if (!race.redraw && race.overlayShown == raceOverlay.version &&
-        std::memcmp(race.shown, surface.pixels, sizeof race.shown) == 0)
-        return;
-    void* texels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(race.texture, nullptr, &texels, &pitch) != 0) return;
-    std::memcpy(race.shown, surface.pixels, sizeof race.shown);
-    for (int y = 0; y < screenHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + ptrdiff_t(y) * pitch);
-        for (int x = 0; x < screenWidth; ++x) row[x] = 0xFF000000u | vgaPalette[race.shown[y][x] & 15];
+namespace {
+
+// The rows of the picture to send: [top, bottom] of rows each from left to right.
+struct PictureRect {
+    int left, top, right, bottom;  // inclusive
+};
+
+uint32_t argb(uint8_t colour) { return 0xFF000000u | vgaPalette[colour & 15]; }
+
+// Whether the overlay may paint anything over the picture (race_overlay.h):
+// the whole picture is composed anew whenever the surface changes under it.
+bool overlayPaints() {
+    return raceOverlay.scene != OverlayScene::none || (raceOverlay.watching && raceOverlay.doublePace);
+}
+
+// Row y changed from `left` to `right`: joined to the rectangle `open` of the
+// rows just above, or a new one.
+void addChangedRow(std::vector<PictureRect>& rects, PictureRect*& open, int y, int left, int right) {
+    if (open == nullptr) {
+        rects.push_back({left, y, right, y});
+        open = &rects.back();
+    } else {
+        *open = {std::min(open->left, left), open->top, std::max(open->right, right), y};
     }
-    drawRaceOverlay(static_cast<uint8_t*>(texels), pitch);
-    race.overlayShown = raceOverlay.version;
-    SDL_UnlockTexture(race.texture);
+}
+
+// Takes the surface's changes into race.shown and race.picture: the
+// rectangles that changed, each a run of rows; false if nothing did.
+bool takeChangedRows(std::vector<PictureRect>& rects) {
+    SurfaceChanges changes;
+    takeSurfaceChanges(changes);
+    bool any = false;
+    PictureRect* open = nullptr;
+    for (int y = 0; y < screenHeight; ++y) {
+        int left = changes.left[y];
+        int right = changes.right[y];
+        while (left <= right && surface.pixels[y][left] == race.shown[y][left]) ++left;
+        while (right >= left && surface.pixels[y][right] == race.shown[y][right]) --right;
+        if (left > right) {
+            open = nullptr;
+            continue;
+        }
+        any = true;
+        for (int x = left; x <= right; ++x) {
+            race.shown[y][x] = surface.pixels[y][x];
+            race.picture[y][x] = argb(race.shown[y][x]);
+        }
+        addChangedRow(rects, open, y, left, right);
+    }
+    return any;
+}
+
+// The whole picture anew, the overlay over it; the rectangles where it
+// differs from race.picture join `rects`, those the surface changed (the
+// pause's notice coming or going is its box alone).
+void composeWholePicture(std::vector<PictureRect>& rects) {
+    std::memcpy(race.shown, surface.pixels, sizeof race.shown);
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x) race.composed[y][x] = argb(race.shown[y][x]);
+    drawRaceOverlay(reinterpret_cast<uint8_t*>(race.composed), int(sizeof race.composed[0]));
+    PictureRect* open = nullptr;
+    for (int y = 0; y < screenHeight; ++y) {
+        const uint32_t* now = race.composed[y];
+        uint32_t* before = race.picture[y];
+        if (std::memcmp(now, before, sizeof race.picture[y]) == 0) {
+            open = nullptr;
+            continue;
+        }
+        int left = 0;
+        while (now[left] == before[left]) ++left;
+        int right = screenWidth - 1;
+        while (now[right] == before[right]) --right;
+        std::memcpy(&before[left], &now[left], size_t(right - left + 1) * sizeof *now);
+        addChangedRow(rects, open, y, left, right);
+    }
+}
+
+void presentByRenderer(const std::vector<PictureRect>& rects) {
+    for (const PictureRect& r : rects) {
+        const SDL_Rect area{r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1};
+        SDL_UpdateTexture(race.texture, &area, &race.picture[r.top][r.left], int(sizeof race.picture[0]));
+    }
     SDL_SetRenderDrawColor(race.renderer, 0, 0, 0, 255);
     SDL_RenderClear(race.renderer);
     SDL_RenderCopy(race.renderer, race.texture, nullptr, nullptr);
     SDL_RenderPresent(race.renderer);
+}
+
+// The picture in the window's surface as SDL's renderer would place it:
+// scaled by whole pixels and centred once the window holds it all, shrunk
+// to fit below that. Only `rects` are drawn and sent, or all of it.
+void presentIntoFrame(const std::vector<PictureRect>& rects, bool whole) {
+    SDL_Surface* frame = SDL_GetWindowSurface(race.window);
+    if (frame == nullptr) return;
+    if (frame != race.frame) whole = true;
+    race.frame = frame;
+    const int scale = std::min(frame->w / screenWidth, frame->h / screenHeight);
+    const uint32_t format = frame->format->format;
+    const bool direct = scale >= 1 && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect place{(frame->w - screenWidth * scale) / 2, (frame->h - screenHeight * scale) / 2, screenWidth * scale,
+                   screenHeight * scale};
+    if (scale < 1) {
+        const double fit = std::min(double(frame->w) / screenWidth, double(frame->h) / screenHeight);
+        place.w = int(screenWidth * fit);
+        place.h = int(screenHeight * fit);
+        place.x = (frame->w - place.w) / 2;
+        place.y = (frame->h - place.h) / 2;
+    }
+    if (!direct) whole = true;
+    if (whole) SDL_FillRect(frame, nullptr, SDL_MapRGB(frame->format, 0, 0, 0));
+    if (!direct) {
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(race.picture, screenWidth, screenHeight, 32,
+                                                                 int(sizeof race.picture[0]), SDL_PIXELFORMAT_ARGB8888);
+        if (source == nullptr) return;
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(source, nullptr, frame, &place);
+        SDL_FreeSurface(source);
+        SDL_UpdateWindowSurface(race.window);
+        return;
+    }
+    const std::vector<PictureRect> all{{0, 0, screenWidth - 1, screenHeight - 1}};
+    std::vector<SDL_Rect> sent;
+    if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) != 0) return;
+    for (const PictureRect& r : whole ? all : rects) {
+        const int width = (r.right - r.left + 1) * scale;
+        for (int y = r.top; y <= r.bottom; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(frame->pixels) +
+                                                    ptrdiff_t(place.y + y * scale) * frame->pitch) +
+                        place.x + r.left * scale;
+            if (scale == 1) {
+                std::memcpy(row, &race.picture[y][r.left], size_t(width) * sizeof *row);
+                continue;
+            }
+            uint32_t* out = row;
+            for (int x = r.left; x <= r.right; ++x)
+                for (int k = 0; k < scale; ++k) *out++ = race.picture[y][x];
+            for (int k = 1; k < scale; ++k)
+                std::memcpy(reinterpret_cast<uint8_t*>(row) + ptrdiff_t(k) * frame->pitch, row,
+                            size_t(width) * sizeof *row);
+        }
+        sent.push_back({place.x + r.left * scale, place.y + r.top * scale, width, (r.bottom - r.top + 1) * scale});
+    }
+    if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+    if (whole) SDL_UpdateWindowSurface(race.window);
+    else SDL_UpdateWindowSurfaceRects(race.window, sent.data(), int(sent.size()));
+}
+
+}  // namespace
+
+void windowPresent() {
+    if (race.window == nullptr) return;
+    std::vector<PictureRect> rects;
+    const bool changed = takeChangedRows(rects);
+    const bool whole = race.redraw || race.overlayShown != raceOverlay.version || (changed && overlayPaints());
+    if (!whole && !changed) return;
+    if (whole) composeWholePicture(rects);
+    if (race.redraw) rects.assign(1, {0, 0, screenWidth - 1, screenHeight - 1});
+    race.overlayShown = raceOverlay.version;
+    if (race.renderer != nullptr) presentByRenderer(rects);
+    else presentIntoFrame(rects, race.redraw);
     race.redraw = false;
 }
 

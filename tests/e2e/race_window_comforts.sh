@@ -16,6 +16,7 @@
 # $1: the build folder, holding ./quirlzug.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
+keepRealPauses  # its looks at the start pause need the seconds before the countdown
 
 startXvfb 1280x1024
 shots="$work/shots"

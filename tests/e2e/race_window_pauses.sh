@@ -9,6 +9,7 @@
 # $1: the build folder, holding ./quirlzug.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
+keepRealPauses  # it looks at what the real pauses do
 
 startXvfb 1280x1024
 gameArgs="--classic"

@@ -13,6 +13,11 @@ tm=(tmux -L "qz-$$" -f /dev/null)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # capture-pane gives UTF-8 only under a UTF-8 locale
 unset LANGUAGE LC_MESSAGES          # the game in German, as the scripts expect (unless one says otherwise)
 export XDG_STATE_HOME="$work/state"  # the replays of the races the scripts run
+# The game's test hook: start and end pauses of at most 5 s (the start's
+# countdown of three seconds whole) instead of 10 and 20 s. A script that
+# looks at the real pauses unsets it (keepRealPauses).
+export QUIRLZUG_TEST_PAUSE_MILLIS=5000
+keepRealPauses() { unset QUIRLZUG_TEST_PAUSE_MILLIS; }
 cleanupHooks=()
 
 cleanup() {

@@ -14,6 +14,7 @@
 # $1: the build folder, holding ./quirlzug and ./quirlzug-sim.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
+keepRealPauses  # it looks at what the real pauses do
 sim="$build/quirlzug-sim"
 for tool in Xvfb xdotool "$sim"; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing"; exit 1; }
