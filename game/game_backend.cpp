@@ -31,6 +31,7 @@
 #include "window/display_lost.h"
 #include "game/input_wait.h"
 #include "game/net_game.h"
+#include "game/net_texts.h"
 #include "game/options.h"
 #include "overlay/race_overlay.h"
 #include "game/race_pacer.h"
@@ -255,6 +256,8 @@ void followOtherSide(NetEventKind request) {
             break;
         case NetEventKind::endRace:
             // The race ends here at once; the rest of it is this side's alone.
+            // One the other side's going ends is saved as it stood, as ended by the connection.
+            if (networkConnectionEnded()) keepRaceCutShort(RaceEnd::connection);
             if (game.stage == RaceStage::paused) game.stage = game.heldFrom;
             if (game.stage == RaceStage::none) break;
             game.pauseCut = true;
@@ -415,12 +418,15 @@ void waitForPassKeys(uint32_t pass) {
     if (!netPassReady(netSession, pass)) {
         const double since = nowMillis();
         bool noticeShown = false;
+        std::string shownNotice;
         while (netInLockstep(netSession) && !netPassReady(netSession, pass)) {
             pumpWindow();
             terminalReadKeys(0);
             if (game.stage == RaceStage::paused) waitWhileHeld();
-            if (!noticeShown && nowMillis() - since >= stallNoticeMillis) {
-                raceOverlayNote("Warte auf " + otherPlayerName() + " ...");
+            // A break is held: the notice says how long it is still waited for.
+            if (nowMillis() - since >= stallNoticeMillis && networkWaitNotice() != shownNotice) {
+                shownNotice = networkWaitNotice();
+                raceOverlayNote(shownNotice);
                 showOverlay(OverlayScene::notice);
                 noticeShown = true;
             }
@@ -567,30 +573,27 @@ namespace {
     std::exit(status);
 }
 
-// Between races: the window says what it waits for; Escape or the close
-// button leave. Returns once the host's next race has come.
+// Between races: the window says what it waits for (a break is held: the
+// guest knocks again by itself); Escape or the close button leave. Once the
+// session has ended, Enter waits for the host again. Returns once the host's
+// next race has come.
 void waitForHostsRace() {
-    constexpr double goneMillis = 5000;  // the window tells of a host that is gone for this long
-    double goneSince = -1;
     for (;;) {
-        raceOverlayNote(networkGuestNotice());
+        const bool ended = !netJoined(netSession) && !netSession.joining;
+        const std::string notice = networkGuestNotice() + (ended ? std::string("\n") + netGuestAgainText : "");
+        raceOverlayNote(notice);
         showOverlay(OverlayScene::notice);
         showInTitle(networkGuestNotice());
         pumpWindow();
         if (game.leaveAfterRace || !windowIsOpen()) leaveAsGuest(0);
-        while (keyQueued())
-            if (takeKey() == keyEscape) leaveAsGuest(0);
-        if (!netJoined(netSession)) {
-            if (goneSince < 0) goneSince = nowMillis();
-            if (nowMillis() - goneSince >= goneMillis) {
-                std::fprintf(stderr, "quirlzug: %s\n", networkGuestNotice().c_str());
-                leaveAsGuest(1);
-            }
-        } else if (netPendingStart(netSession) != nullptr) {
-            break;
+        while (keyQueued()) {
+            const uint8_t key = takeKey();
+            if (key == keyEscape) leaveAsGuest(0);
+            if (key == keyEnter && ended) netJoinAgain(netSession);
         }
+        if (netJoined(netSession) && netPendingStart(netSession) != nullptr) break;
         windowPresent();
-        wait(goneSince < 0 ? -1 : 100);
+        wait(1000);
     }
     raceOverlayNote("");
     showOverlay(OverlayScene::none);

@@ -171,6 +171,13 @@ std::string networkMenuNote() {
 
 std::string networkGuestNotice() { return netGuestNoticeText(netSession); }
 
+std::string networkWaitNotice() { return netWaitText(otherPlayerName(), netWaitLeftMillis(netSession)); }
+
+bool networkConnectionEnded() {
+    const NetEventKind kind = netSession.latest.kind;
+    return kind == NetEventKind::otherLost || kind == NetEventKind::otherLeft || kind == NetEventKind::otherBroke;
+}
+
 std::string otherPlayerName() {
     return gameSettings.playerName[netRole(netSession) == NetRole::host ? 2 : 1];
 }

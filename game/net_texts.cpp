@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "state/settings.h"
+
 namespace {
 
 const char* fontName(NetFont font) { return font == NetFont::stroked ? "the stroked font" : "the built-in font"; }
@@ -34,11 +36,19 @@ std::string formatted(const char* format, Values... values) {
 
 }  // namespace
 
+std::string netWaitText(const std::string& name, double leftMillis) {
+    std::string text = "Warte auf " + name + " ...";
+    if (leftMillis >= 0) text += " noch " + std::to_string(int(std::ceil(leftMillis / 1000))) + " s";
+    return text;
+}
+
 std::string netHostNoteText(const NetSession& s, const std::string& address, double shownRoundTrip,
                             double delayMillis) {
     if (s.role != NetRole::host) return {};
     std::string note;
-    if (s.guest >= 0) {
+    if (s.paired && netWaitLeftMillis(s) >= 0) {
+        note = "Mitspieler " + s.guestAddress + ": " + netWaitText(gameSettings.playerName[2], netWaitLeftMillis(s));
+    } else if (s.paired) {
         note = "Mitspieler " + s.guestAddress + " ist dabei";
         if (shownRoundTrip >= 0)
             note += ", Ping " + std::to_string(int(std::lround(shownRoundTrip))) + " ms, Eingabeverz\x94gerung " +
@@ -53,7 +63,13 @@ std::string netHostNoteText(const NetSession& s, const std::string& address, dou
     return note;
 }
 
-std::string netGuestNoticeText(const NetSession& s) { return outcomeText(s); }
+std::string netGuestNoticeText(const NetSession& s) {
+    if (s.joining) return "Warte auf den Gastgeber ...";
+    if (s.paired && netWaitLeftMillis(s) >= 0) return netWaitText(gameSettings.playerName[1], netWaitLeftMillis(s));
+    return outcomeText(s);
+}
+
+const char* const netGuestAgainText = "Enter: wieder auf den Gastgeber warten, Esc: Ende";
 
 std::string netJoinFailedText(const NetEvent& e, const std::string& host, uint16_t port, NetFont here) {
     if (e.kind == NetEventKind::noConnection) return formatted("quirlzug: no connection to %s port %u\n", host.c_str(), unsigned(port));
@@ -69,6 +85,7 @@ std::string netJoinFailedText(const NetEvent& e, const std::string& host, uint16
                              unsigned(e.refusal.protocol), unsigned(netProtocolVersion));
         case NetRefusal::otherFont: break;
         case NetRefusal::brokenHello: return "quirlzug: the host did not understand this game\n";
+        case NetRefusal::unknownGuest: return "quirlzug: the host has ended the game\n";
     }
     return std::string("quirlzug: the host draws with ") + fontName(e.refusal.font) + ", this machine with " +
            fontName(here) + ": both need the same (the stroked font is Debian's hershey-fonts-data)\n";

@@ -4,6 +4,8 @@
 // wrong code (and the next try is looked at a second later), another font,
 // or a first message that is no hello. A guest that says nothing is sent
 // away after a while. Only the font's refusal is news for the host's menu.
+// A joined guest whose link broke comes back with the token of its welcome
+// and takes its place again, wherever it knocks from.
 #include <random>
 
 #include "net/session.h"
@@ -32,16 +34,39 @@ void answerHello(NetSession& s) {
         return;
     }
     const NetLinkPeer about = s.setup.link.peer(peer);
+    if (m.hello.token != 0 && (!s.paired || m.hello.token != s.token)) {
+        refuse(s, peer, NetRefusal::unknownGuest);
+        return;
+    }
+    if (s.paired) {
+        if (m.hello.token == 0) {
+            refuse(s, peer, NetRefusal::busy);
+            return;
+        }
+        // The guest is back after a break: its old link, if the host still has one, goes.
+        if (s.guest >= 0 && s.guest != peer) s.setup.link.disconnect(s.guest);
+        s.guest = peer;
+        s.lastHeardAt = s.keysCameAt = s.setup.link.now();
+        if (s.passWaitedFrom > 0) s.passWaitedFrom = s.lastHeardAt;
+        s.guestAddress = about.address;
+        netSendTo(s, peer, encodeWelcome(s.token));
+        netReport(s, {NetEventKind::otherBack, 0, {}, {}}, false);
+        netSendAgain(s);
+        return;
+    }
     if (m.hello.font != s.setup.font) {
         refuse(s, peer, NetRefusal::otherFont);
         netReport(s, {NetEventKind::otherFont, 0, {}, m.hello.font}, true);
         return;
     }
     s.guest = peer;
-    s.lastHeardAt = s.setup.link.now();
+    s.paired = true;
+    s.lastHeardAt = s.keysCameAt = s.setup.link.now();
     s.guestAddress = about.address;
+    std::random_device entropy;
+    s.token = (uint64_t(entropy()) << 32 | entropy()) | 1;
     netReport(s, {NetEventKind::guestJoined, 0, {}, {}}, true);
-    netSendTo(s, peer, encodeWelcome());
+    netSendTo(s, peer, encodeWelcome(s.token));
 }
 
 }  // namespace
@@ -59,7 +84,7 @@ bool netHostStart(NetSession& s, const NetSetup& setup, uint16_t port, std::stri
 void netHostLinkEvent(NetSession& s, const NetLinkEvent& e) {
     switch (e.kind) {
         case NetLinkEvent::connected:
-            if (s.guest >= 0 || s.knocking >= 0) {
+            if (s.knocking >= 0) {
                 refuse(s, e.peer, NetRefusal::busy);
             } else if (e.data != netProtocolVersion) {
                 refuse(s, e.peer, NetRefusal::otherVersion);
@@ -79,7 +104,11 @@ void netHostLinkEvent(NetSession& s, const NetLinkEvent& e) {
             }
             return;
         case NetLinkEvent::disconnected:
-            if (e.peer == s.guest) netLose(s, NetEventKind::otherLost);
+            if (e.peer == s.guest) {
+                // Held: the guest knocks again by itself.
+                s.guest = -1;
+                netReport(s, {NetEventKind::otherAway, 0, {}, {}}, false);
+            }
             if (e.peer == s.knocking) s.knocking = -1;
             return;
     }

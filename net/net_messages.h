@@ -13,7 +13,7 @@
 #include "state/settings.h"
 
 // Raised whenever a message changes its form or meaning; both sides must agree.
-constexpr uint16_t netProtocolVersion = 1;
+constexpr uint16_t netProtocolVersion = 2;
 // The port a host listens on unless told otherwise.
 constexpr uint16_t netDefaultPort = 47360;
 // No message is longer: larger datagrams are refused before they are read.
@@ -23,7 +23,7 @@ constexpr size_t netKeysPerMessage = 160;
 
 enum class NetType : uint8_t {
     hello = 1,      // guest to host, first: the join code and what the guest draws with
-    welcome = 2,    // host to guest: joined
+    welcome = 2,    // host to guest: joined, with the token a guest comes back with after a break
     refuse = 3,     // host to guest: not joined, and why
     start = 4,      // host to guest: a race begins, with everything it depends on
     keys = 5,       // both ways, unreliable: the sender's keys of a race so far
@@ -42,6 +42,7 @@ enum class NetRefusal : uint8_t {
     otherVersion = 3, // the guest speaks another protocol version
     otherFont = 4,    // the two games draw the winner's name with different fonts
     brokenHello = 5,  // the first message was not a hello
+    unknownGuest = 6, // a guest coming back after a break that the host has given up (or never knew)
 };
 
 // Which font the winner's name is drawn with on a machine.
@@ -54,6 +55,7 @@ struct NetHello {
     uint16_t protocol;        // the guest's netProtocolVersion
     uint32_t code;            // the join code the user typed
     NetFont font;             // what the guest draws with
+    uint64_t token;           // 0 for a first join; coming back after a break, the welcome's token
 };
 
 struct NetRefuse {
@@ -108,10 +110,11 @@ struct NetMessage {
     NetKeys keys;
     NetRaceEnd raceEnd;
     uint32_t race;     // pause, resume, outOfStep: the race they are about
+    uint64_t token;    // welcome: the guest's token
 };
 
 std::string encodeHello(const NetHello& hello);
-std::string encodeWelcome();
+std::string encodeWelcome(uint64_t token);
 std::string encodeRefuse(const NetRefuse& refuse);
 std::string encodeStart(const NetStart& start);
 std::string encodeKeys(const NetKeys& keys);

@@ -2,6 +2,8 @@
 // typed here stamped and sent, the other side's taken in, each pass's keys
 // handed to the game once both sides' are here, the holds, the surface's
 // fingerprints compared, and the race's end compared on both sides.
+#include <algorithm>
+
 #include "net/session.h"
 #include "net/session_steps.h"
 #include "race/player_keys.h"
@@ -47,7 +49,9 @@ void netEndLockstep(NetSession& s) {
 bool netKeysCame(NetSession& s, const NetKeys& keys) {
     if (!s.inLockstep && !s.ended) return true;
     std::string why;
+    const uint32_t before = s.lockstep.remoteFinal;
     if (!lockstepReceive(s.lockstep, keys, why)) return false;
+    if (s.lockstep.remoteFinal > before) s.keysCameAt = s.setup.link.now();
     if (s.lockstep.outOfStep && s.inLockstep) outOfStep(s);
     if (s.lockstep.queuedUpTo == 0 && !s.startCut && !s.lockstep.remoteWaiting.empty() &&
         s.lockstep.remoteWaiting.front().escapeFirst) {
@@ -58,6 +62,7 @@ bool netKeysCame(NetSession& s, const NetKeys& keys) {
 }
 
 void netHoldCame(NetSession& s, NetType type, uint32_t race) {
+    s.passWaitedFrom = 0;  // a held race waits for nobody
     if (s.inLockstep && race == s.lockstep.race)
         netReport(s, {type == NetType::pause ? NetEventKind::hold : NetEventKind::goOn, 0, {}, {}}, false);
 }
@@ -80,6 +85,14 @@ void netLinger(NetSession& s, double now) {
         netFrameEnds(s, false);
 }
 
+void netSendAgain(NetSession& s) {
+    if (s.role == NetRole::host && (s.inLockstep || (s.ended && !s.otherEnded)) && s.start.race == s.lockstep.race)
+        netSend(s, encodeStart(s.start), true);
+    if (s.ended && !s.otherEnded) netSend(s, encodeRaceEnd(s.ownEnd), true);
+    if (s.inLockstep || s.ended) netFrameEnds(s, false);
+    s.setup.link.flush();
+}
+
 uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
     const NetTransport& link = s.setup.link;
     s.ended = false;
@@ -90,14 +103,16 @@ uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
     s.stalledMillis = 0;
     s.sentBefore = link.bytesSent();
     s.receivedBefore = link.bytesReceived();
-    if (s.role == NetRole::guest && s.startWaiting && s.host >= 0) {
+    s.keysCameAt = link.now();
+    s.passWaitedFrom = 0;
+    if (s.role == NetRole::guest && s.startWaiting && s.paired) {
         s.startWaiting = false;
         lockstepStart(s.lockstep, NetSide::guest, s.start.race, s.start.inputDelay);
         s.inLockstep = true;
         s.lastSentAt = 0;
         return s.start.seed;
     }
-    if (s.role != NetRole::host || s.guest < 0) return clockSeed;
+    if (s.role != NetRole::host || !s.paired) return clockSeed;
     NetStart start{};
     start.race = ++s.races;
     start.settings = gameSettings;
@@ -110,6 +125,7 @@ uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
     start.startPauseMillis = s.setup.startPauseMillis;
     for (WormIndex i = 1; i <= wormCount; ++i) start.wins[i] = score.wins[i];
     start.firstTo = score.firstTo;
+    s.start = start;
     netSend(s, encodeStart(start), true);
     link.flush();
     lockstepStart(s.lockstep, NetSide::host, start.race, start.inputDelay);
@@ -140,17 +156,22 @@ void netEscapeInStartPause(NetSession& s) {
 }
 
 void netHold(NetSession& s) {
+    s.passWaitedFrom = 0;
     if (s.inLockstep) netSend(s, encodeSignal(NetType::pause, s.lockstep.race), true);
 }
 
 void netGoOn(NetSession& s) {
+    s.passWaitedFrom = 0;
     if (s.inLockstep) netSend(s, encodeSignal(NetType::resume, s.lockstep.race), true);
 }
 
 bool netPassReady(NetSession& s, uint32_t pass) {
     if (!s.inLockstep) return true;
     lockstepPassBegins(s.lockstep, pass);
-    return lockstepReady(s.lockstep, pass);
+    const bool ready = lockstepReady(s.lockstep, pass);
+    if (ready) s.passWaitedFrom = 0;
+    else if (s.passWaitedFrom <= 0) s.passWaitedFrom = std::max(s.setup.link.now(), 1.0);
+    return ready;
 }
 
 void netPassKeys(NetSession& s, uint32_t pass, std::vector<KeyStroke>& keys) {
@@ -182,6 +203,7 @@ bool netRaceEnds(NetSession& s, uint32_t passes, uint32_t picture, NetRaceFigure
                uint32_t(link.bytesReceived() - s.receivedBefore),
                s.lockstep.delay};
     s.inLockstep = false;
+    s.passWaitedFrom = 0;
     s.ended = true;
     s.endedAt = link.now();
     s.ownEnd = {s.lockstep.race, passes, picture};

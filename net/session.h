@@ -45,8 +45,10 @@ enum class NetEventKind : uint8_t {
     noAnswer,       // guest: the host did not answer within the join's time
     guestJoined,    // host: a guest is in
     otherFont,      // host: a guest was turned away, it draws with `font`, this machine not
+    otherAway,      // the other side's link broke: it is waited for (the guest knocks again by itself)
+    otherBack,      // the other side is back after a break: the race goes on where it stood
     otherLeft,      // the other side said it leaves
-    otherLost,      // the other side's link broke, or it was silent too long
+    otherLost,      // the other side was not heard of (or sent no keys for the pass waited for) too long
     otherBroke,     // the other side broke the protocol; it is dropped
     outOfStep,      // the races' fingerprints differ after `pass`; the race ends
     endsDiffer,     // both races ended, but not at the same pass with the same picture
@@ -104,11 +106,17 @@ struct NetSession {
     std::string hello;               // its hello, held while a wrong code's pause lasts
     double wrongCodeUntil;           // no hello is looked at before this
     uint32_t races;                  // races started with a guest
+    uint64_t token;                  // the joined guest's token, which it comes back with after a break
     // The guest.
     bool joining;                    // knocking at the host's door, not yet answered
     uint32_t joinCode;               // the code it knocks with
     double giveUpAt;                 // when it stops waiting for an answer
-    int host = -1;                   // the host's peer
+    int host = -1;                   // the host's peer (-1 while its link is gone)
+    std::string hostAddress;         // where the host is, to knock again after a break
+    uint16_t hostPort;
+    bool rejoining;                  // the link to the host broke: knocking again with the token
+    bool knockOn;                    // knocking goes on until the host answers (the user chose to wait)
+    double retryAt;                  // a knock that could not start is tried again then (0: none waits)
     bool startWaiting;               // a race's start has come and not been run yet
     NetStart start;                  // the latest race's start
     double startCameAt;              // when it came
@@ -127,6 +135,10 @@ struct NetSession {
     double stalledMillis;            // the race's passes waited this long for the other side
     uint32_t sentBefore;             // the link's bytes as the race began
     uint32_t receivedBefore;
+    // Breaks.
+    bool paired;                     // the other side is joined (also while its link is gone in a break)
+    double keysCameAt;               // when the other side's keys last went further
+    double passWaitedFrom;           // since when the pass asked for waits for the other side's keys (0: none waits)
     // For the game.
     std::deque<NetEvent> events;     // what happened, not yet taken
     NetEvent latest;                 // what the host's menu or the guest's window says (none: nothing)
@@ -161,6 +173,14 @@ void netServe(NetSession& session);
 // Called by the game after serving (and after a race's calls): the next
 // event, taken; false if there is none.
 bool netTakeEvent(NetSession& session, NetEvent& event);
+// How long the session still waits for the other side, in milliseconds, if
+// it waits for it now: nothing was heard of it for a while (or no keys came
+// for the pass waited for); -1 if it does not wait. After netHoldMillis the
+// other side is given up (otherLost).
+double netWaitLeftMillis(const NetSession& session);
+// The guest, once the session with the host has ended: knocks at the same
+// host with the same code again, until it answers (joined) or turns it away.
+void netJoinAgain(NetSession& session);
 // The host: the smoothed round trip to the guest in milliseconds, and the
 // input delay a race would have now, in passes.
 double netRoundTrip(const NetSession& session);

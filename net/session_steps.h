@@ -9,9 +9,10 @@
 // Timings of the session, in milliseconds.
 constexpr double netKnockMillis = 5000;      // a guest that connected must say hello within this
 constexpr double netWrongCodeMillis = 1000;  // after a wrong join code, the next is looked at this much later
-constexpr double netSilenceMillis = 2500;    // a side not heard of for this long is gone
+constexpr double netHoldMillis = 30000;      // a side not heard of (or sending no keys for the pass waited for) this long is gone
+constexpr double netQuietMillis = 2500;      // a side not heard of this long is waited for, and the wait is shown
 constexpr double netAliveMillis = 250;       // a side that has sent nothing for this long says it is there
-constexpr double netLingerMillis = 10000;    // after a race, its last keys are sent again until the other side has ended it too
+constexpr double netLingerMillis = 40000;    // after a race, its last keys are sent again until the other side has ended it too
 constexpr double netResendMillis = 20;       // a stalled side sends its keys again this often
 constexpr double netJoinMillis = 10000;      // a guest waits this long for the host's answer
 
@@ -38,6 +39,8 @@ void netTendDoor(NetSession& s, double now);
 void netGuestLinkEvent(NetSession& s, const NetLinkEvent& e);
 // Once a serve while knocking: gives up once the join's time is over.
 void netTendKnock(NetSession& s, double now);
+// The host's link broke: the guest knocks again with its token.
+void netKnockAgain(NetSession& s);
 void netStartCame(NetSession& s, const NetStart& start);
 
 // race_lockstep.cpp
@@ -50,3 +53,5 @@ void netRaceEndCame(NetSession& s, const NetRaceEnd& end);
 void netOutOfStepCame(NetSession& s, uint32_t race);
 // Once a serve: after the race its last keys go again until the other side has ended it too.
 void netLinger(NetSession& s, double now);
+// The other side is back after a break: what of the race it may have missed goes again.
+void netSendAgain(NetSession& s);

@@ -1,7 +1,7 @@
 // Network play's session, both sides in this process on the in-memory
 // transport: the host's door (the right and a wrong code, another version,
 // another font, a guest already in, a guest that says nothing), silence and
-// leaving ending the session, a short break ridden out, a race's keys
+// leaving ending the session, breaks held and the guest back after them, a race's keys
 // queued alike on both sides and the races out of step when they are not,
 // and a whole race run again from each side's keys ending with the same
 // picture and the same replay.
@@ -112,7 +112,7 @@ TEST_P(Door, TurnsTheKnockerAwayWithTheReason) {
         runSides(1, random);
         for (NetLinkEvent e{}; peer.receive(e);) {
             if (e.kind == NetLinkEvent::connected && k.sendsHello)
-                peer.send(e.peer, encodeHello({k.helloProtocol, host.session.code, NetFont::builtin}), true);
+                peer.send(e.peer, encodeHello({k.helloProtocol, host.session.code, NetFont::builtin, 0}), true);
             NetMessage m{};
             std::string why;
             if (e.kind == NetLinkEvent::received && decodeMessage(e.bytes, m, why) && m.type == NetType::refuse) {
@@ -160,7 +160,7 @@ TEST_F(Session, AKnockerThatSaysNothingIsSentAwayAndTheDoorOpensAgain) {
 TEST_F(Session, AGuestThatBreaksTheProtocolIsDropped) {
     join(host.session.code);
     ASSERT_TRUE(netJoined(host.session));
-    guest.session.setup.link.send(guest.session.host, encodeWelcome(), true);
+    guest.session.setup.link.send(guest.session.host, encodeWelcome(1), true);
     runSides(100, random);
     EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::otherBroke}));
     EXPECT_FALSE(netJoined(host.session));
@@ -192,21 +192,25 @@ TEST_F(Session, EitherSideLeavingEndsTheSessionOnTheOther) {
     EXPECT_FALSE(netJoined(guest.session));
 }
 
-// A break of the wire, between races or during one: one the session bears
-// goes by unseen; a longer one ends it on both sides within a moment of
-// 2.5 s of silence.
+// A break of the wire, between races or during one, or the guest's address
+// changed under its link: up to 30 s the session holds it on both sides and
+// says how long it still waits (the guest knocks again by itself once its
+// link is gone), and the race goes on where it stood with the same keys on
+// both sides; a longer one ends it on both, and the guest may wait for the
+// host again. Between races, the host starts its next race in the break.
 struct Break {
     const char* name;
-    double millis;
+    double millis;    // how long nothing gets through (0: the guest's address changes instead)
     bool inRace;
-    bool ridden;
+    bool held;
+    bool relinked;    // the guest's link was gone, and it knocked again
 };
 
 void PrintTo(const Break& b, std::ostream* os) { *os << b.name; }
 
 class WireBreak : public Session, public testing::WithParamInterface<Break> {};
 
-TEST_P(WireBreak, IsRiddenOutOrEndsTheSessionOnBothSides) {
+TEST_P(WireBreak, IsHeldOrEndsTheSessionOnBothSides) {
     const Break& b = GetParam();
     join(host.session.code);
     ASSERT_TRUE(netJoined(guest.session));
@@ -218,39 +222,64 @@ TEST_P(WireBreak, IsRiddenOutOrEndsTheSessionOnBothSides) {
         beginSideRace(host, 99);
         runSides(11000, random);
         ASSERT_TRUE(guest.race.started);
+        ASSERT_FALSE(host.race.ended);
     }
     const double from = memoryNetNow();
-    memoryNetBreak(from, from + b.millis);
-    runSides(b.millis + 3000, random);
-    if (b.ridden) {
+    if (b.millis > 0) {
+        memoryNetBreak(from, from + b.millis);
+        runSides(b.millis / 2, random);
+        // Both sides wait, and say how long they still will.
+        for (SessionSide* side : {&host, &guest}) {
+            EXPECT_TRUE(netJoined(side->session));
+            EXPECT_NEAR(netWaitLeftMillis(side->session), 30000 - b.millis / 2, 1000);
+        }
+        if (!b.inRace) beginSideRace(host, 77);
+        runSides(b.millis / 2 + 3000, random);
+    } else {
+        memoryNetMoveEnd(1);
+        runSides(3000, random);
+    }
+    EXPECT_EQ(reported(guest, NetEventKind::otherBack), b.relinked);
+    EXPECT_EQ(reported(host, NetEventKind::otherBack), b.relinked);
+    if (b.held) {
         EXPECT_TRUE(netJoined(host.session) && netJoined(guest.session));
         EXPECT_FALSE(reported(host, NetEventKind::otherLost));
         EXPECT_FALSE(reported(guest, NetEventKind::otherLost));
-        if (b.inRace) {
-            runSides(10000, random);
-            EXPECT_TRUE(host.race.ended && guest.race.ended);
-            EXPECT_EQ(host.race.pass, sessionRacePasses + 1);
-            EXPECT_EQ(host.race.queued, guest.race.queued);
-            EXPECT_FALSE(reported(host, NetEventKind::endsDiffer));
-        }
+        EXPECT_EQ(host.session.guestAddress, memoryEndAddress(1));
+        if (!b.inRace && b.millis == 0) beginSideRace(host, 77);
+        runSides(15000, random);
+        EXPECT_EQ(netWaitLeftMillis(host.session), -1);
+        ASSERT_TRUE(host.race.ended && guest.race.ended);
+        EXPECT_EQ(host.race.pass, sessionRacePasses + 1);
+        EXPECT_EQ(guest.race.pass, sessionRacePasses + 1);
+        EXPECT_EQ(host.race.queued, guest.race.queued);
+        EXPECT_FALSE(reported(host, NetEventKind::endsDiffer));
+        EXPECT_FALSE(reported(host, NetEventKind::endRace));
         return;
     }
     for (SessionSide* side : {&host, &guest}) {
         ASSERT_TRUE(reported(*side, NetEventKind::otherLost));
         EXPECT_FALSE(netJoined(side->session));
         EXPECT_FALSE(netInLockstep(side->session));
+        EXPECT_TRUE(reported(*side, NetEventKind::endRace));
     }
-    EXPECT_EQ(reported(host, NetEventKind::endRace), b.inRace);
-    EXPECT_TRUE(reported(guest, NetEventKind::endRace));
+    // The guest waits for the host again, and is let in as a new guest.
+    netJoinAgain(guest.session);
+    runSides(3000, random);
+    EXPECT_TRUE(netJoined(guest.session));
+    EXPECT_TRUE(netJoined(host.session));
+    EXPECT_EQ(kinds(host).back(), NetEventKind::guestJoined);
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, WireBreak,
-                         testing::Values(Break{"ShortBetweenRaces", 1500, false, true},
-                                         Break{"ShortInARace", 1500, true, true},
-                                         Break{"LongerInARace", 2200, true, true},
-                                         Break{"TooLongBetweenRaces", 3000, false, false},
-                                         Break{"TooLongInARace", 3000, true, false},
-                                         Break{"LongerThanTheLinkBears", 9000, true, false}),
+                         testing::Values(Break{"FiveSecondsBetweenRaces", 5000, false, true, false},
+                                         Break{"FiveSecondsInARace", 5000, true, true, false},
+                                         Break{"TwentySecondsBetweenRaces", 20000, false, true, true},
+                                         Break{"TwentySecondsInARace", 20000, true, true, true},
+                                         Break{"FortySecondsBetweenRaces", 40000, false, false, false},
+                                         Break{"FortySecondsInARace", 40000, true, false, false},
+                                         Break{"ANewAddressBetweenRaces", 0, false, true, true},
+                                         Break{"ANewAddressInARace", 0, true, true, true}),
                          [](const testing::TestParamInfo<Break>& c) { return std::string(c.param.name); });
 
 TEST_F(Session, RacesWhoseFingerprintsDifferAreOutOfStepOnBothSides) {

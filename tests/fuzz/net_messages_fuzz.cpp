@@ -20,7 +20,7 @@ namespace {
 std::string encoded(const NetMessage& m) {
     switch (m.type) {
         case NetType::hello: return encodeHello(m.hello);
-        case NetType::welcome: return encodeWelcome();
+        case NetType::welcome: return encodeWelcome(m.token);
         case NetType::refuse: return encodeRefuse(m.refuse);
         case NetType::start: return encodeStart(m.start);
         case NetType::keys: return encodeKeys(m.keys);

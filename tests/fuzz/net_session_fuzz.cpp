@@ -45,6 +45,7 @@ struct Script {
     uint8_t byte() { return at < size ? data[at++] : 0; }
     uint16_t u16() { return uint16_t(byte() | byte() << 8); }
     uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+    uint64_t u64() { return uint64_t(u32()) | uint64_t(u32()) << 32; }
     std::string bytes(size_t n) {
         n = std::min(n, size - std::min(at, size));
         std::string out(reinterpret_cast<const char*>(data + at), n);
@@ -155,10 +156,10 @@ std::string madeMessage() {
             const bool right = script.byte() % 4 != 0;
             const uint32_t code = right ? fuzz.real.code : script.u32();
             const uint16_t protocol = script.byte() % 8 == 0 ? script.u16() : netProtocolVersion;
-            return encodeHello({protocol, code, script.byte() % 2 ? NetFont::stroked : NetFont::builtin});
+            return encodeHello({protocol, code, script.byte() % 2 ? NetFont::stroked : NetFont::builtin, script.byte() % 4 ? 0 : script.u64()});
         }
-        case 1: return encodeWelcome();
-        case 2: return encodeRefuse({NetRefusal(1 + script.byte() % 5), script.u16(), NetFont::builtin});
+        case 1: return encodeWelcome(script.u64());
+        case 2: return encodeRefuse({NetRefusal(1 + script.byte() % 6), script.u16(), NetFont::builtin});
         case 3: {
             NetStart start{};
             start.race = fuzz.hostileRace = 1 + script.byte();
