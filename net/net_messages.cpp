@@ -266,6 +266,7 @@ bool decodeMessage(std::string_view bytes, NetMessage& m, std::string& why) {
         case NetType::pause:
         case NetType::resume:
         case NetType::outOfStep:
+        case NetType::raceCut:
         case NetType::leave:
         case NetType::alive:
             m.race = r.u32();

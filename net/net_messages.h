@@ -33,6 +33,7 @@ enum class NetType : uint8_t {
     outOfStep = 9,  // both ways: the fingerprints differ, the race is ended
     leave = 10,     // both ways: the sender leaves
     alive = 11,     // both ways, unreliable: the sender is there (sent when nothing else has gone for a while)
+    raceCut = 12,   // both ways: the sender's user ended the race while it waited for the receiver's keys
 };
 
 // Why a host refuses a guest.
@@ -119,7 +120,7 @@ std::string encodeRefuse(const NetRefuse& refuse);
 std::string encodeStart(const NetStart& start);
 std::string encodeKeys(const NetKeys& keys);
 std::string encodeRaceEnd(const NetRaceEnd& end);
-// pause, resume, outOfStep, leave and alive: the type and the race (0 for leave and alive).
+// pause, resume, outOfStep, raceCut, leave and alive: the type and the race (0 for leave and alive).
 std::string encodeSignal(NetType type, uint32_t race);
 
 // Reads one message; false (and `why` says what is wrong) if the bytes are

@@ -25,6 +25,8 @@ int actionOf(const PlayerKeys& keys, uint8_t code) {
 void compareEnds(NetSession& s) {
     if (!s.ended || !s.otherEnded || s.ownEnd.race != s.otherEnd.race) return;
     s.ended = false;
+    // A race cut short by an Escape ends where each side stood (0 passes: cut here).
+    if (s.ownEnd.passes == 0 || s.otherEnd.passes == 0) return;
     if (s.ownEnd.passes == s.otherEnd.passes && s.ownEnd.hash == s.otherEnd.hash) return;
     netReport(s, {NetEventKind::endsDiffer, 0, {}, {}}, true);
 }
@@ -80,6 +82,12 @@ void netOutOfStepCame(NetSession& s, uint32_t race) {
     outOfStep(s);
 }
 
+void netRaceCutCame(NetSession& s, uint32_t race) {
+    if (!s.inLockstep || race != s.lockstep.race) return;
+    s.raceCut = true;
+    netEndLockstep(s);
+}
+
 void netLinger(NetSession& s, double now) {
     if (s.ended && !s.otherEnded && now - s.endedAt < netLingerMillis && now - s.lastSentAt >= netResendMillis)
         netFrameEnds(s, false);
@@ -99,6 +107,8 @@ uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
     s.otherEnded = false;
     s.outOfStepSent = false;
     s.startCut = false;
+    s.escapeTypedAt = 0;
+    s.raceCut = false;
     s.raceBeganAt = link.now();
     s.stalledMillis = 0;
     s.sentBefore = link.bytesSent();
@@ -148,11 +158,14 @@ void netTypeKey(NetSession& s, KeyStroke key) {
         if (action >= 0) key.code = keyOf(playerKeys[2], action);
         if (actionOf(playerKeys[2], key.code) < 0 && key.code != keyEscape) return;
     }
+    if (key == plainKey(keyEscape) && s.escapeTypedAt <= 0) s.escapeTypedAt = std::max(s.setup.link.now(), 1.0);
     lockstepType(s.lockstep, key);
 }
 
 void netEscapeInStartPause(NetSession& s) {
-    if (s.inLockstep) lockstepEscapeFirst(s.lockstep);
+    if (!s.inLockstep) return;
+    lockstepEscapeFirst(s.lockstep);
+    if (s.escapeTypedAt <= 0) s.escapeTypedAt = std::max(s.setup.link.now(), 1.0);
 }
 
 void netHold(NetSession& s) {
@@ -169,8 +182,17 @@ bool netPassReady(NetSession& s, uint32_t pass) {
     if (!s.inLockstep) return true;
     lockstepPassBegins(s.lockstep, pass);
     const bool ready = lockstepReady(s.lockstep, pass);
+    const double now = std::max(s.setup.link.now(), 1.0);
     if (ready) s.passWaitedFrom = 0;
-    else if (s.passWaitedFrom <= 0) s.passWaitedFrom = std::max(s.setup.link.now(), 1.0);
+    else if (s.passWaitedFrom <= 0) s.passWaitedFrom = now;
+    if (!ready && s.escapeTypedAt > 0 && now - std::max(s.passWaitedFrom, s.escapeTypedAt) >= netEscapeMillis) {
+        // The user here ended the race, and the other side holds it: it ends here now.
+        netSend(s, encodeSignal(NetType::raceCut, s.lockstep.race), true);
+        s.setup.link.flush();
+        s.raceCut = true;
+        netEndLockstep(s);
+        return true;
+    }
     return ready;
 }
 
@@ -193,7 +215,7 @@ void netFrameEnds(NetSession& s, bool stalled) {
 void netStalled(NetSession& s, double millis) { s.stalledMillis += millis; }
 
 bool netRaceEnds(NetSession& s, uint32_t passes, uint32_t picture, NetRaceFigures& figures) {
-    if (!s.inLockstep) return false;
+    if (!s.inLockstep && !s.raceCut) return false;
     const NetTransport& link = s.setup.link;
     figures = {s.lockstep.race,
                passes,
@@ -206,7 +228,8 @@ bool netRaceEnds(NetSession& s, uint32_t passes, uint32_t picture, NetRaceFigure
     s.passWaitedFrom = 0;
     s.ended = true;
     s.endedAt = link.now();
-    s.ownEnd = {s.lockstep.race, passes, picture};
+    s.ownEnd = {s.lockstep.race, s.raceCut ? 0 : passes, picture};
+    s.raceCut = false;
     netSend(s, encodeRaceEnd(s.ownEnd), true);
     netFrameEnds(s, false);
     link.flush();

@@ -32,6 +32,7 @@ void netLose(NetSession& s, NetEventKind why) {
     s.paired = false;
     s.rejoining = false;
     s.passWaitedFrom = 0;
+    s.raceCut = false;
     if (s.role == NetRole::host) {
         if (s.guest >= 0) s.setup.link.disconnect(s.guest);
         s.guest = -1;
@@ -64,6 +65,7 @@ void netReceive(NetSession& s, const std::string& bytes) {
         case NetType::resume: netHoldCame(s, m.type, m.race); return;
         case NetType::raceEnd: netRaceEndCame(s, m.raceEnd); return;
         case NetType::outOfStep: netOutOfStepCame(s, m.race); return;
+        case NetType::raceCut: netRaceCutCame(s, m.race); return;
         case NetType::leave: netLose(s, NetEventKind::otherLeft); return;
         case NetType::alive: return;
         case NetType::hello:

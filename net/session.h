@@ -131,6 +131,8 @@ struct NetSession {
     NetRaceEnd otherEnd;             // and how it ended there
     bool outOfStepSent;              // this side told the other the races differ
     bool startCut;                   // the other side's Escape has ended the start pause here
+    double escapeTypedAt;            // when an Escape was typed here for the race (0: none)
+    bool raceCut;                    // the race was ended by an Escape while it waited: its ends are not compared
     double raceBeganAt;              // when the race's seed was drawn
     double stalledMillis;            // the race's passes waited this long for the other side
     uint32_t sentBefore;             // the link's bytes as the race began
@@ -209,7 +211,9 @@ void netEscapeInStartPause(NetSession& session);
 void netHold(NetSession& session);
 void netGoOn(NetSession& session);
 // As `pass` is about to begin: whether its keys are all here (if not, the
-// game waits, serving, and asks again).
+// game waits, serving, and asks again). An Escape typed here ends a race
+// that waits for the other side at once (endRace), whatever it sends; the
+// other side is told.
 bool netPassReady(NetSession& session, uint32_t pass);
 // Once ready: the pass's keys to queue (both sides' in the same order); the
 // surface's fingerprint is taken when one is due.

@@ -15,6 +15,7 @@ constexpr double netAliveMillis = 250;       // a side that has sent nothing for
 constexpr double netLingerMillis = 40000;    // after a race, its last keys are sent again until the other side has ended it too
 constexpr double netResendMillis = 20;       // a stalled side sends its keys again this often
 constexpr double netJoinMillis = 10000;      // a guest waits this long for the host's answer
+constexpr double netEscapeMillis = 300;      // an Escape typed here ends the race here once its pass has waited this long
 
 // session.cpp
 int netOtherPeer(const NetSession& s);
@@ -51,6 +52,7 @@ bool netKeysCame(NetSession& s, const NetKeys& keys);
 void netHoldCame(NetSession& s, NetType type, uint32_t race);
 void netRaceEndCame(NetSession& s, const NetRaceEnd& end);
 void netOutOfStepCame(NetSession& s, uint32_t race);
+void netRaceCutCame(NetSession& s, uint32_t race);
 // Once a serve: after the race its last keys go again until the other side has ended it too.
 void netLinger(NetSession& s, double now);
 // The other side is back after a break: what of the race it may have missed goes again.

@@ -282,6 +282,57 @@ INSTANTIATE_TEST_SUITE_P(Breaks, WireBreak,
                                          Break{"ANewAddressInARace", 0, true, true, true}),
                          [](const testing::TestParamInfo<Break>& c) { return std::string(c.param.name); });
 
+// A guest whose race stands still while its session goes on talking: the
+// host's Escape ends the host's race at once, and the guest's as soon as it
+// hears of it; without an Escape the host waits 30 s for the pass's keys
+// and then gives the guest up, though it was heard all along.
+struct Freeze {
+    const char* name;
+    bool escapeOnHost;
+};
+
+void PrintTo(const Freeze& f, std::ostream* os) { *os << f.name; }
+
+class FrozenGuest : public Session, public testing::WithParamInterface<Freeze> {};
+
+TEST_P(FrozenGuest, IsEndedByTheHostsEscapeOrTakenForSilent) {
+    join(host.session.code);
+    beginSideRace(host, 5);
+    runSides(11000, random);
+    ASSERT_TRUE(guest.race.started && !host.race.ended);
+    guest.frozen = true;
+    runSides(1000, random);
+    ASSERT_FALSE(host.race.ended) << "the host ran on without the guest's keys";
+    if (GetParam().escapeOnHost) {
+        netTypeKey(host.session, plainKey(keyEscape));
+        const double typedAt = memoryNetNow();
+        for (int ms = 0; ms < 2000 && !host.race.ended; ++ms) runSides(1, random);
+        ASSERT_TRUE(host.race.ended);
+        EXPECT_LT(memoryNetNow() - typedAt, 500);
+        runSides(100, random);
+        EXPECT_TRUE(reported(host, NetEventKind::endRace));
+        EXPECT_TRUE(reported(guest, NetEventKind::endRace)) << "the guest did not hear of the Escape";
+        guest.frozen = false;
+        runSides(1000, random);
+        for (SessionSide* side : {&host, &guest}) {
+            EXPECT_TRUE(netJoined(side->session));
+            EXPECT_FALSE(reported(*side, NetEventKind::endsDiffer));
+            EXPECT_FALSE(reported(*side, NetEventKind::otherLost));
+        }
+        return;
+    }
+    runSides(27000, random);
+    EXPECT_FALSE(reported(host, NetEventKind::otherLost));
+    EXPECT_GT(netWaitLeftMillis(host.session), 0);
+    runSides(3000, random);
+    EXPECT_TRUE(reported(host, NetEventKind::otherLost));
+    EXPECT_TRUE(host.race.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Freezes, FrozenGuest,
+                         testing::Values(Freeze{"EscapeOnTheHost", true}, Freeze{"NoEscape", false}),
+                         [](const testing::TestParamInfo<Freeze>& c) { return std::string(c.param.name); });
+
 TEST_F(Session, RacesWhoseFingerprintsDifferAreOutOfStepOnBothSides) {
     join(host.session.code);
     guest.printSkew = 1;

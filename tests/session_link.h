@@ -42,6 +42,7 @@ struct SessionSide {
     std::vector<uint8_t> keysToType;  // the codes it types from
     uint32_t printSkew;             // added to its fingerprints after pass printSkewFrom (0: none)
     uint32_t printSkewFrom;
+    bool frozen;                    // its race stands still: it serves its session but runs no pass and sends no keys
 };
 
 inline SessionSide sessionSides[2];  // the host, the guest
@@ -90,7 +91,7 @@ inline void beginSideRace(SessionSide& side, uint64_t clockSeed) {
 inline void tickSideRace(SessionSide& side, std::mt19937& random) {
     SessionRace& r = side.race;
     NetSession& s = side.session;
-    if (!r.started || r.ended) return;
+    if (!r.started || r.ended || side.frozen) return;
     const double now = memoryNetNow();
     const bool frameEnd = int(now) % 17 == 0;
     const auto typeOne = [&] {

@@ -4,8 +4,8 @@
 # versions; a guest that breaks the protocol loses its connection and the
 # host's menu says so; a guest asked for the code on its terminal joins, and
 # Escape in its window between races leaves (status 0) with the host's menu
-# going on; the host killed during a race: the guest's window says so and the
-# guest ends (status 1) with the message on its terminal.
+# going on; the host killed during a race: the guest holds it 30 s, then its
+# window says the host is gone and offers to wait again; Escape ends it.
 # $1: the build folder, holding ./quirlzug and tests/tools/quirlzug-net-peer.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -31,7 +31,7 @@ inGuestNs env DISPLAY="$guestDisplay" "$build/quirlzug" --join "$hostIp:47361" -
 status=$?
 wait "$fakeHost"
 [ "$status" = 2 ] || fail "another version: the guest's status $status, wanted 2"
-grep -q "the host speaks network protocol version 9, this game version 1" "$work/v.err" ||
+grep -q "the host speaks network protocol version 9, this game version 2" "$work/v.err" ||
     fail "another version: the guest said $(cat "$work/v.err")"
 
 game="$work/in-host-ns"
@@ -43,7 +43,7 @@ before=$(screen)
 
 # --- The real host turns a guest of another version away, its screen unchanged.
 answer=$(inGuestNs "$peer" knock "$hostIp" 47360 7 "$code")
-[ "$answer" = "refused 3 (host version 1)" ] || fail "another version at the host: $answer"
+[ "$answer" = "refused 3 (host version 2)" ] || fail "another version at the host: $answer"
 sleep 0.3
 [ "$(screen)" = "$before" ] || fail "a guest of another version changed the host's screen"
 
@@ -65,7 +65,8 @@ for _ in $(seq 50); do "${tm[@]}" capture-pane -p -t guest | grep -q "GUEST-EXIT
 "${tm[@]}" capture-pane -p -t guest | grep -q "GUEST-EXIT=0" || fail "Escape between races: $("${tm[@]}" capture-pane -p -t guest)"
 waitFor "Der Mitspieler ist gegangen"
 
-# --- The host killed during a race: the guest's window says so, then the guest ends.
+# --- The host killed during a race: the guest holds it 30 s, then its window
+# says so and offers to wait for the host again; Escape ends the guest.
 DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" inGuestNs "$build/quirlzug" --join "$hostIp" --code "$code" \
     < /dev/null > "$work/g.out" 2> "$work/g.err" &
 guestPid=$!
@@ -74,14 +75,20 @@ waitFor "Mitspieler $guestIp ist dabei"
 windowOn "$hostDisplay" > /dev/null || fail "no race window on the host"
 sleep 11
 kill -9 "$(cat "$work/pid")"
-sleep 3.2
-DISPLAY="$guestDisplay" xdotool search --name '^Quirlzug' getwindowname %@ 2> /dev/null |
-    grep -q "Verbindung zum Gastgeber verloren" || fail "the guest's window does not say the host is gone"
+said=""
+for _ in $(seq 450); do
+    said=$(DISPLAY="$guestDisplay" xdotool search --name '^Quirlzug' getwindowname %@ 2> /dev/null)
+    case $said in *"Verbindung zum Gastgeber verloren"*) break ;; esac
+    sleep 0.1
+done
+case $said in *"Verbindung zum Gastgeber verloren"*) ;; *) fail "the guest's window does not say the host is gone: $said" ;; esac
+kill -0 "$guestPid" 2> /dev/null || fail "the guest ended instead of offering to wait again"
+guestWindow=$(windowOn "$guestDisplay") || fail "the guest's window is gone"
+typeOn "$guestDisplay" "$guestWindow" Escape
 gone=""
 for _ in $(seq 100); do kill -0 "$guestPid" 2> /dev/null || { gone=yes; break; }; sleep 0.1; done
-[ -n "$gone" ] || fail "the guest did not end without its host"
+[ -n "$gone" ] || fail "Escape did not end the guest without its host"
 wait "$guestPid"
 status=$?
-[ "$status" = 1 ] || fail "the guest without its host: status $status, wanted 1"
-grep -q "Verbindung zum Gastgeber verloren" "$work/g.err" || fail "the guest said $(cat "$work/g.err")"
+[ "$status" = 0 ] || fail "the guest left without its host: status $status, wanted 0"
 finish "network play's faults"

@@ -28,6 +28,7 @@ std::string encoded(const NetMessage& m) {
         case NetType::pause:
         case NetType::resume:
         case NetType::outOfStep:
+        case NetType::raceCut:
         case NetType::leave:
         case NetType::alive: return encodeSignal(m.type, m.race);
     }

@@ -151,7 +151,7 @@ std::string madeMessage() {
     const uint8_t kind = script.byte();
     const Lockstep& l = fuzz.real.lockstep;
     const uint32_t race = kind & 0x80 ? script.u32() : fuzz.hostileRace;
-    switch (kind % 11) {
+    switch (kind % 12) {
         case 0: {
             const bool right = script.byte() % 4 != 0;
             const uint32_t code = right ? fuzz.real.code : script.u32();
@@ -204,6 +204,7 @@ std::string madeMessage() {
         case 7: return encodeSignal(NetType::resume, race);
         case 8: return encodeSignal(NetType::outOfStep, race);
         case 9: return encodeSignal(NetType::leave, 0);
+        case 10: return encodeSignal(NetType::raceCut, race);
         default: return encodeSignal(NetType::alive, 0);
     }
 }
