@@ -22,6 +22,19 @@ int actionOf(const PlayerKeys& keys, uint8_t code) {
     return -1;
 }
 
+// The player whose keys a side's user types: the host's is player 1, the guest's player 2.
+uint8_t playerOf(NetRole side) { return side == NetRole::host ? 1 : 2; }
+NetRole otherRole(NetRole side) { return side == NetRole::host ? NetRole::guest : NetRole::host; }
+
+// Whether a key of `side` may reach the race: its player's keys and Escape, the race's shared key.
+bool sideKey(NetRole side, KeyStroke key) {
+    if (key.extended) return false;
+    return key.code == keyEscape || actionOf(playerKeys[playerOf(side)], key.code) >= 0;
+}
+
+// The newest race either side can speak of: the host's last start.
+uint32_t newestRace(const NetSession& s) { return s.role == NetRole::host ? s.races : s.start.race; }
+
 void compareEnds(NetSession& s) {
     if (!s.ended || !s.otherEnded || s.ownEnd.race != s.otherEnd.race) return;
     s.ended = false;
@@ -48,12 +61,24 @@ void netEndLockstep(NetSession& s) {
     netReport(s, {NetEventKind::endRace, 0, {}, {}}, false);
 }
 
+bool netRaceInRange(const NetSession& s, uint32_t race) { return race <= newestRace(s); }
+
 bool netKeysCame(NetSession& s, const NetKeys& keys) {
+    if (!netRaceInRange(s, keys.race)) return false;
     if (!s.inLockstep && !s.ended) return true;
+    // Only the other side's player's keys and the shared ones reach the race; the rest is dropped.
+    NetKeys own = keys;
+    std::erase_if(own.keys, [&](const NetKey& key) { return !sideKey(otherRole(s.role), key.key); });
     std::string why;
     const uint32_t before = s.lockstep.remoteFinal;
-    if (!lockstepReceive(s.lockstep, keys, why)) return false;
+    if (!lockstepReceive(s.lockstep, own, why)) return false;
     if (s.lockstep.remoteFinal > before) s.keysCameAt = s.setup.link.now();
+    // A side that runs past the pass where the race ended here did not end it there.
+    if (s.ended && !s.otherEnded && s.ownEnd.passes > 0 && keys.race == s.ownEnd.race &&
+        s.lockstep.remoteFinal >= s.ownEnd.passes + s.lockstep.delay) {
+        s.ended = false;
+        netReport(s, {NetEventKind::endsDiffer, 0, {}, {}}, true);
+    }
     if (s.lockstep.outOfStep && s.inLockstep) outOfStep(s);
     if (s.lockstep.queuedUpTo == 0 && !s.startCut && !s.lockstep.remoteWaiting.empty() &&
         s.lockstep.remoteWaiting.front().escapeFirst) {
@@ -63,16 +88,20 @@ bool netKeysCame(NetSession& s, const NetKeys& keys) {
     return true;
 }
 
-void netHoldCame(NetSession& s, NetType type, uint32_t race) {
+bool netHoldCame(NetSession& s, NetType type, uint32_t race) {
+    if (!netRaceInRange(s, race)) return false;
     s.passWaitedFrom = 0;  // a held race waits for nobody
     if (s.inLockstep && race == s.lockstep.race)
         netReport(s, {type == NetType::pause ? NetEventKind::hold : NetEventKind::goOn, 0, {}, {}}, false);
+    return true;
 }
 
-void netRaceEndCame(NetSession& s, const NetRaceEnd& end) {
+bool netRaceEndCame(NetSession& s, const NetRaceEnd& end) {
+    if (!netRaceInRange(s, end.race)) return false;
     s.otherEnded = true;
     s.otherEnd = end;
     compareEnds(s);
+    return true;
 }
 
 void netOutOfStepCame(NetSession& s, uint32_t race) {
@@ -89,6 +118,12 @@ void netRaceCutCame(NetSession& s, uint32_t race) {
 }
 
 void netLinger(NetSession& s, double now) {
+    if (s.ended && !s.otherEnded && s.paired && now - s.endedAt > netHoldMillis) {
+        // Heard all along, the other side never said where its race ended.
+        s.ended = false;
+        netReport(s, {NetEventKind::endsDiffer, 0, {}, {}}, true);
+        return;
+    }
     if (s.ended && !s.otherEnded && now - s.endedAt < netLingerMillis && now - s.lastSentAt >= netResendMillis)
         netFrameEnds(s, false);
 }
@@ -148,16 +183,13 @@ bool netInLockstep(const NetSession& s) { return s.inLockstep; }
 
 void netTypeKey(NetSession& s, KeyStroke key) {
     if (!s.inLockstep) return;
-    if (s.role == NetRole::host) {
-        // The guest steers player 2.
-        if (!key.extended && actionOf(playerKeys[2], key.code) >= 0) return;
-    } else {
-        // The guest steers player 2 with either player's keys; nothing else of its reaches the race but Escape.
-        if (key.extended) return;
+    // Each side steers its own player (the guest with either player's keys);
+    // nothing else of its reaches the race but Escape.
+    if (s.role == NetRole::guest && !key.extended) {
         const int action = actionOf(playerKeys[1], key.code);
         if (action >= 0) key.code = keyOf(playerKeys[2], action);
-        if (actionOf(playerKeys[2], key.code) < 0 && key.code != keyEscape) return;
     }
+    if (!sideKey(s.role, key)) return;
     if (key == plainKey(keyEscape) && s.escapeTypedAt <= 0) s.escapeTypedAt = std::max(s.setup.link.now(), 1.0);
     lockstepType(s.lockstep, key);
 }
@@ -202,6 +234,14 @@ void netPassKeys(NetSession& s, uint32_t pass, std::vector<KeyStroke>& keys) {
     lockstepTake(s.lockstep, pass, keys);
     if (pass > 1 && (pass - 1) % fingerprintPasses == 0) {
         lockstepFingerprint(s.lockstep, pass - 1, s.setup.fingerprint());
+        // The keys that let this pass run were sent after the other side's
+        // checkpoint before this one: a side that has not sent its
+        // fingerprint of it is out of step.
+        const uint32_t missing = s.lockstep.remoteLatest.pass + fingerprintPasses;
+        if (!s.lockstep.outOfStep && pass - 1 >= missing + fingerprintPasses) {
+            s.lockstep.outOfStep = true;
+            s.lockstep.outOfStepPass = missing;
+        }
         if (s.lockstep.outOfStep) outOfStep(s);
     }
 }

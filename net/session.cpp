@@ -62,10 +62,18 @@ void netReceive(NetSession& s, const std::string& bytes) {
             netStartCame(s, m.start);
             return;
         case NetType::pause:
-        case NetType::resume: netHoldCame(s, m.type, m.race); return;
-        case NetType::raceEnd: netRaceEndCame(s, m.raceEnd); return;
-        case NetType::outOfStep: netOutOfStepCame(s, m.race); return;
-        case NetType::raceCut: netRaceCutCame(s, m.race); return;
+        case NetType::resume:
+            if (!netHoldCame(s, m.type, m.race)) break;
+            return;
+        case NetType::raceEnd:
+            if (!netRaceEndCame(s, m.raceEnd)) break;
+            return;
+        case NetType::outOfStep:
+        case NetType::raceCut:
+            if (!netRaceInRange(s, m.race)) break;
+            if (m.type == NetType::outOfStep) netOutOfStepCame(s, m.race);
+            else netRaceCutCame(s, m.race);
+            return;
         case NetType::leave: netLose(s, NetEventKind::otherLeft); return;
         case NetType::alive: return;
         case NetType::hello:

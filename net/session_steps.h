@@ -49,8 +49,10 @@ void netStartCame(NetSession& s, const NetStart& start);
 void netEndLockstep(NetSession& s);
 // False if the keys break the protocol.
 bool netKeysCame(NetSession& s, const NetKeys& keys);
-void netHoldCame(NetSession& s, NetType type, uint32_t race);
-void netRaceEndCame(NetSession& s, const NetRaceEnd& end);
+// False for a race out of range: one the host has not started.
+bool netRaceInRange(const NetSession& s, uint32_t race);
+bool netHoldCame(NetSession& s, NetType type, uint32_t race);
+bool netRaceEndCame(NetSession& s, const NetRaceEnd& end);
 void netOutOfStepCame(NetSession& s, uint32_t race);
 void netRaceCutCame(NetSession& s, uint32_t race);
 // Once a serve: after the race its last keys go again until the other side has ended it too.

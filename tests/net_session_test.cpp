@@ -333,6 +333,37 @@ INSTANTIATE_TEST_SUITE_P(Freezes, FrozenGuest,
                          testing::Values(Freeze{"EscapeOnTheHost", true}, Freeze{"NoEscape", false}),
                          [](const testing::TestParamInfo<Freeze>& c) { return std::string(c.param.name); });
 
+TEST_F(Session, AGuestsKeysForPlayerOneAreDroppedByTheHost) {
+    join(host.session.code);
+    beginSideRace(host, 5);
+    runSides(10500, random);
+    ASSERT_TRUE(netInLockstep(guest.session));
+    // Stamped past the guest's own check, as a guest of another make would.
+    for (uint8_t code : {uint8_t('a'), uint8_t('4'), uint8_t('d'), uint8_t('x')}) lockstepType(guest.session.lockstep, plainKey(code));
+    runSides(5000, random);
+    ASSERT_TRUE(host.race.ended);
+    bool own = false;
+    for (const auto& pass : host.race.queued)
+        for (const KeyStroke& key : pass) {
+            EXPECT_TRUE(key.code != 'a' && key.code != 'd' && key.code != 'x') << "the host queued the guest's " << key.code;
+            own = own || key.code == '4';
+        }
+    EXPECT_TRUE(own) << "the guest's own key did not reach the host's race";
+}
+
+TEST_F(Session, AGuestThatSendsNoFingerprintsIsOutOfStep) {
+    join(host.session.code);
+    beginSideRace(host, 5);
+    for (int ms = 0; ms < 16000 && !reported(host, NetEventKind::outOfStep); ++ms) {
+        runSides(1, random);
+        for (Fingerprint& print : guest.session.lockstep.own) print = {};
+    }
+    ASSERT_TRUE(reported(host, NetEventKind::outOfStep));
+    EXPECT_EQ(host.session.latest.pass, 3000u);
+    runSides(100, random);
+    EXPECT_TRUE(reported(guest, NetEventKind::outOfStep)) << "the host did not tell the guest";
+}
+
 TEST_F(Session, RacesWhoseFingerprintsDifferAreOutOfStepOnBothSides) {
     join(host.session.code);
     guest.printSkew = 1;
