@@ -88,10 +88,12 @@ void saveReplay(const Replay* replay) {
     terminalSetExitNote(unsavedReplaysLine());
 }
 
-// The race's passes have ended: its replay is saved, and signals end the game at once again.
+// The race's passes have ended: its replay is saved, and signals end the
+// game at once again; in network play they always end it in order, so
+// that the other side is told first.
 void saveEndedRace() {
     saveReplay(finishRaceRecording());
-    terminalHoldEndSignals(false);
+    terminalHoldEndSignals(netRole(netSession) != NetRole::none);
 }
 
 // The game is being ended (Ctrl+C, a signal, the terminal gone, the display
@@ -183,6 +185,11 @@ void hold(const std::string& by) {
     raceOverlayNote(netRole(netSession) != NetRole::none && !by.empty() ? "angehalten von " + by : "");
 }
 
+// The start pause's wait is cut to its countdown, `lagMillis` from now.
+void skipCountdown(double lagMillis) {
+    game.waitEnd = std::min(game.waitEnd, nowMillis() + lagMillis + countdownSeconds * 1000.0 / game.pace);
+}
+
 void onWindowKey(const WindowKey& key) {
     const WindowKeyEffect effect =
         game.watching ? watchedKeyEffect(game.stage, key) : windowKeyEffect(game.stage, key);
@@ -194,11 +201,11 @@ void onWindowKey(const WindowKey& key) {
             else postEscapeFirst();
             break;
         case WindowKeyEffect::endPause: game.pauseCut = true; break;
-        case WindowKeyEffect::skipCountdown: {
-            const double now = nowMillis();
-            game.waitEnd = std::min(game.waitEnd, now + countdownSeconds * 1000.0 / game.pace);
+        case WindowKeyEffect::skipCountdown:
+            // In network play the other side skips as the message comes: this one half a round trip later.
+            skipCountdown(netInLockstep(netSession) ? netRoundTrip(netSession) / 2 : 0);
+            netSkipCountdown(netSession);
             break;
-        }
         case WindowKeyEffect::rematch:
             game.pauseCut = true;
             game.rematch = true;
@@ -208,8 +215,9 @@ void onWindowKey(const WindowKey& key) {
             updateTitle();
             break;
         case WindowKeyEffect::pause:
-            hold(playerNameHere());
-            netHold(netSession);
+            // In lockstep the pause holds both races before the same pass (waitForPassKeys).
+            if (netInLockstep(netSession)) netHold(netSession);
+            else hold(playerNameHere());
             break;
         case WindowKeyEffect::resume:
             game.stage = game.heldFrom;
@@ -253,6 +261,9 @@ void followOtherSide(NetEventKind request) {
             break;
         case NetEventKind::cutStart:
             if (game.stage == RaceStage::startPause) game.pauseCut = true;
+            break;
+        case NetEventKind::skipCountdown:
+            if (game.stage == RaceStage::startPause && game.waitEnd > 0) skipCountdown(0);
             break;
         case NetEventKind::endRace:
             // The race ends here at once; the rest of it is this side's alone.
@@ -444,6 +455,12 @@ void waitForPassKeys(uint32_t pass) {
     std::vector<KeyStroke> keys;
     netPassKeys(netSession, pass, keys);
     for (const KeyStroke& key : keys) postKey(key);
+    // A pause stamped for this pass: both sides hold the race here, showing the same picture.
+    if (netPassHeldBy(netSession) != 0 && game.stage == RaceStage::racing) {
+        hold(gameSettings.playerName[netPassHeldBy(netSession)]);
+        waitWhileHeld();
+        resumeRacePacing(game.pacer, nowMillis());
+    }
 }
 
 // The race runs at its pace: once the passes of a frame are done, the frame
@@ -603,6 +620,9 @@ void waitForHostsRace() {
 }  // namespace
 
 void playAsGuest() {
+    // Ctrl+C and the signals that end the game save a race cut short and tell the host first.
+    terminalTakeEndSignals();
+    terminalHoldEndSignals(true);
     raceOverlayYou(2);
     showInTitle(networkGuestNotice());
     if (!windowOpen()) {

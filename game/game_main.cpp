@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quirlzug: %s\n", error.c_str());
             return 1;
         }
+        // A signal between races tells the guest first.
+        terminalHoldEndSignals(true);
     }
     useGameBackend();
     if (!keyFileProblem.empty()) showBelowMenu(keyFileProblem);

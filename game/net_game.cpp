@@ -134,6 +134,7 @@ void serveNetworkGame(void (*follow)(NetEventKind)) {
             case NetEventKind::hold:
             case NetEventKind::goOn:
             case NetEventKind::cutStart:
+            case NetEventKind::skipCountdown:
             case NetEventKind::endRace:
             case NetEventKind::nextRace: follow(e.kind); break;
             default: break;

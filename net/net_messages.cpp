@@ -267,6 +267,7 @@ bool decodeMessage(std::string_view bytes, NetMessage& m, std::string& why) {
         case NetType::resume:
         case NetType::outOfStep:
         case NetType::raceCut:
+        case NetType::skip:
         case NetType::leave:
         case NetType::alive:
             m.race = r.u32();

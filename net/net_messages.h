@@ -34,6 +34,7 @@ enum class NetType : uint8_t {
     leave = 10,     // both ways: the sender leaves
     alive = 11,     // both ways, unreliable: the sender is there (sent when nothing else has gone for a while)
     raceCut = 12,   // both ways: the sender's user ended the race while it waited for the receiver's keys
+    skip = 13,      // both ways: the sender's user skipped the start pause's wait to its countdown
 };
 
 // Why a host refuses a guest.
@@ -120,7 +121,7 @@ std::string encodeRefuse(const NetRefuse& refuse);
 std::string encodeStart(const NetStart& start);
 std::string encodeKeys(const NetKeys& keys);
 std::string encodeRaceEnd(const NetRaceEnd& end);
-// pause, resume, outOfStep, raceCut, leave and alive: the type and the race (0 for leave and alive).
+// pause, resume, outOfStep, raceCut, skip, leave and alive: the type and the race (0 for leave and alive).
 std::string encodeSignal(NetType type, uint32_t race);
 
 // Reads one message; false (and `why` says what is wrong) if the bytes are

@@ -22,12 +22,24 @@ int actionOf(const PlayerKeys& keys, uint8_t code) {
     return -1;
 }
 
+// A pause in the lockstep: a key no keyboard types (an extended key of scan code 0), never queued for the race.
+constexpr KeyStroke holdKey{true, 0};
+
+bool holdAt(const std::deque<NetKey>& waiting, uint32_t pass) {
+    for (const NetKey& key : waiting) {
+        if (key.pass > pass) return false;
+        if (key.pass == pass && key.key == holdKey) return true;
+    }
+    return false;
+}
+
 // The player whose keys a side's user types: the host's is player 1, the guest's player 2.
 uint8_t playerOf(NetRole side) { return side == NetRole::host ? 1 : 2; }
 NetRole otherRole(NetRole side) { return side == NetRole::host ? NetRole::guest : NetRole::host; }
 
 // Whether a key of `side` may reach the race: its player's keys and Escape, the race's shared key.
 bool sideKey(NetRole side, KeyStroke key) {
+    if (key == holdKey) return true;
     if (key.extended) return false;
     return key.code == keyEscape || actionOf(playerKeys[playerOf(side)], key.code) >= 0;
 }
@@ -144,6 +156,8 @@ uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
     s.startCut = false;
     s.escapeTypedAt = 0;
     s.raceCut = false;
+    s.heldBy = 0;
+    s.holdsIgnoredUpTo = 0;
     s.raceBeganAt = link.now();
     s.stalledMillis = 0;
     s.sentBefore = link.bytesSent();
@@ -202,7 +216,13 @@ void netEscapeInStartPause(NetSession& s) {
 
 void netHold(NetSession& s) {
     s.passWaitedFrom = 0;
-    if (s.inLockstep) netSend(s, encodeSignal(NetType::pause, s.lockstep.race), true);
+    if (s.inLockstep) lockstepType(s.lockstep, holdKey);
+}
+
+uint8_t netPassHeldBy(const NetSession& s) { return s.heldBy; }
+
+void netSkipCountdown(NetSession& s) {
+    if (s.inLockstep) netSend(s, encodeSignal(NetType::skip, s.lockstep.race), true);
 }
 
 void netGoOn(NetSession& s) {
@@ -230,8 +250,18 @@ bool netPassReady(NetSession& s, uint32_t pass) {
 
 void netPassKeys(NetSession& s, uint32_t pass, std::vector<KeyStroke>& keys) {
     keys.clear();
+    s.heldBy = 0;
     if (!s.inLockstep) return;
+    // A pause stamped for this pass holds both races before it, named for
+    // the first side's player that stamped one (the host's first).
+    const bool hostHolds = holdAt(s.role == NetRole::host ? s.lockstep.ownWaiting : s.lockstep.remoteWaiting, pass);
+    const bool guestHolds = holdAt(s.role == NetRole::host ? s.lockstep.remoteWaiting : s.lockstep.ownWaiting, pass);
+    if ((hostHolds || guestHolds) && pass > s.holdsIgnoredUpTo) {
+        s.heldBy = hostHolds ? 1 : 2;
+        s.holdsIgnoredUpTo = pass + s.lockstep.delay;
+    }
     lockstepTake(s.lockstep, pass, keys);
+    std::erase(keys, holdKey);
     if (pass > 1 && (pass - 1) % fingerprintPasses == 0) {
         lockstepFingerprint(s.lockstep, pass - 1, s.setup.fingerprint());
         // The keys that let this pass run were sent after the other side's

@@ -70,9 +70,11 @@ void netReceive(NetSession& s, const std::string& bytes) {
             return;
         case NetType::outOfStep:
         case NetType::raceCut:
+        case NetType::skip:
             if (!netRaceInRange(s, m.race)) break;
             if (m.type == NetType::outOfStep) netOutOfStepCame(s, m.race);
-            else netRaceCutCame(s, m.race);
+            else if (m.type == NetType::raceCut) netRaceCutCame(s, m.race);
+            else if (s.inLockstep && m.race == s.lockstep.race) netReport(s, {NetEventKind::skipCountdown, 0, {}, {}}, false);
             return;
         case NetType::leave: netLose(s, NetEventKind::otherLeft); return;
         case NetType::alive: return;

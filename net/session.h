@@ -55,6 +55,7 @@ enum class NetEventKind : uint8_t {
     hold,           // the other side paused the race
     goOn,           // the other side let it go on
     cutStart,       // the other side ended the start pause by Escape
+    skipCountdown,  // the other side skipped the start pause's wait to its countdown
     endRace,        // the race cannot go on: the other side is gone, or the races are out of step
     nextRace,       // guest: the host has started the next race
 };
@@ -132,6 +133,8 @@ struct NetSession {
     bool outOfStepSent;              // this side told the other the races differ
     bool startCut;                   // the other side's Escape has ended the start pause here
     double escapeTypedAt;            // when an Escape was typed here for the race (0: none)
+    uint8_t heldBy;                  // the player whose pause the pass just taken holds the race at (0: none)
+    uint32_t holdsIgnoredUpTo;       // pauses stamped before the last one took effect are not taken again
     bool raceCut;                    // the race was ended by an Escape while it waited: its ends are not compared
     double raceBeganAt;              // when the race's seed was drawn
     double stalledMillis;            // the race's passes waited this long for the other side
@@ -207,8 +210,13 @@ double netStartPauseLeft(const NetSession& session);
 void netTypeKey(NetSession& session, KeyStroke key);
 // Escape in the start pause, for both sides.
 void netEscapeInStartPause(NetSession& session);
-// The user here paused the race, or let it go on.
+// The user here paused the race: in lockstep the pause is stamped for a
+// pass, and both sides hold the race before it (netPassHeldBy); or let it go on.
 void netHold(NetSession& session);
+// After netPassKeys: the player whose pause holds the race before this pass (0: none).
+uint8_t netPassHeldBy(const NetSession& session);
+// The user here skipped the start pause's wait: the other side is told.
+void netSkipCountdown(NetSession& session);
 void netGoOn(NetSession& session);
 // As `pass` is about to begin: whether its keys are all here (if not, the
 // game waits, serving, and asks again). An Escape typed here ends a race

@@ -364,6 +364,29 @@ TEST_F(Session, AGuestThatSendsNoFingerprintsIsOutOfStep) {
     EXPECT_TRUE(reported(guest, NetEventKind::outOfStep)) << "the host did not tell the guest";
 }
 
+// As a signal ends the guest's game in a race: it leaves, and the host
+// hears of it at once, not after the wait for a silent side; both races
+// hold the same keys as far as each went.
+TEST_F(Session, AGuestLeavingInARaceEndsItOnTheHostAtOnce) {
+    join(host.session.code);
+    for (SessionSide* side : {&host, &guest}) {
+        side->typeChance = 0.3;
+        side->keysToType = {'a', 'd', '4', '6'};
+    }
+    beginSideRace(host, 5);
+    runSides(11500, random);
+    ASSERT_TRUE(netInLockstep(guest.session));
+    netLeave(guest.session);
+    guest.race.ended = true;
+    runSides(100, random);
+    EXPECT_TRUE(reported(host, NetEventKind::otherLeft));
+    EXPECT_TRUE(reported(host, NetEventKind::endRace));
+    EXPECT_TRUE(host.race.ended);
+    const size_t common = std::min(host.race.queued.size(), guest.race.queued.size());
+    ASSERT_GT(common, 1000u);
+    for (size_t pass = 0; pass < common; ++pass) ASSERT_EQ(host.race.queued[pass], guest.race.queued[pass]) << pass;
+}
+
 TEST_F(Session, RacesWhoseFingerprintsDifferAreOutOfStepOnBothSides) {
     join(host.session.code);
     guest.printSkew = 1;
@@ -385,14 +408,33 @@ TEST_F(Session, HoldsAndAnEscapeInTheStartPauseReachTheOtherSide) {
     beginSideRace(host, 5);
     runSides(200, random);
     ASSERT_TRUE(netInLockstep(guest.session));
-    netHold(guest.session);
+    netSkipCountdown(guest.session);
     netGoOn(guest.session);
     netEscapeInStartPause(guest.session);
     // The Escape ends the guest's start pause at once, and the host's with it.
     guest.race.passesFrom = guest.race.nextPassAt = memoryNetNow();
     runSides(100, random);
-    EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::hold, NetEventKind::goOn,
+    EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::skipCountdown, NetEventKind::goOn,
                                         NetEventKind::cutStart}));
+}
+
+// Pauses are stamped for a pass: both races hold before the same passes,
+// and two pauses pressed at once name the same player on both sides.
+TEST_F(Session, PausesHoldBothRacesBeforeTheSamePass) {
+    reset({30, 10, 0, 0, 0, 9});
+    join(host.session.code);
+    beginSideRace(host, 5);
+    runSides(10800, random);
+    ASSERT_TRUE(netInLockstep(guest.session));
+    netHold(guest.session);
+    runSides(300, random);
+    netHold(host.session);
+    netHold(guest.session);
+    runSides(300, random);
+    ASSERT_EQ(host.race.holds.size(), 2u);
+    EXPECT_EQ(host.race.holds, guest.race.holds);
+    EXPECT_EQ(host.race.holds[0].second, 2);
+    EXPECT_EQ(host.race.holds[1].second, 1) << "two pauses at once name the host's player";
 }
 
 // The race a side's start and queued keys make, run for real on the null

@@ -32,6 +32,7 @@ struct SessionRace {
     uint64_t seed;                               // the seed it drew
     std::vector<std::vector<KeyStroke>> queued;  // the keys queued before each pass (index pass - 1)
     uint32_t print;                              // the fingerprint of everything queued so far
+    std::vector<std::pair<uint32_t, uint8_t>> holds;  // the passes a pause held the race before, and whose
 };
 
 struct SessionSide {
@@ -118,6 +119,7 @@ inline void tickSideRace(SessionSide& side, std::mt19937& random) {
         }
         std::vector<KeyStroke> keys;
         netPassKeys(s, r.pass, keys);
+        if (netPassHeldBy(s) != 0) r.holds.emplace_back(r.pass, netPassHeldBy(s));
         for (const KeyStroke& key : keys) {
             r.print = fnv(fnv(r.print, uint8_t(key.extended)), key.code);
         }

@@ -4,7 +4,8 @@
 # versions; a guest that breaks the protocol loses its connection and the
 # host's menu says so; a guest asked for the code on its terminal joins, and
 # Escape in its window between races leaves (status 0) with the host's menu
-# going on; the host killed during a race: the guest holds it 30 s, then its
+# going on; SIGTERM on the guest in a race: both save it, the host says
+# "gegangen" at once; the host killed during a race: the guest holds it 30 s, then its
 # window says the host is gone and offers to wait again; Escape ends it.
 # $1: the build folder, holding ./quirlzug and tests/tools/quirlzug-net-peer.
 set -u
@@ -64,6 +65,34 @@ typeOn "$guestDisplay" "$guestWindow" Escape
 for _ in $(seq 50); do "${tm[@]}" capture-pane -p -t guest | grep -q "GUEST-EXIT=" && break; sleep 0.1; done
 "${tm[@]}" capture-pane -p -t guest | grep -q "GUEST-EXIT=0" || fail "Escape between races: $("${tm[@]}" capture-pane -p -t guest)"
 waitFor "Der Mitspieler ist gegangen"
+
+# --- SIGTERM on the guest during a race: it saves its race (by=signal) and
+# leaves first, so the host says "gegangen" at once and saves its race as
+# ended by the connection.
+cat > "$work/in-guest-ns" <<EOS
+#!/bin/sh
+exec ip netns exec $guestNs "$build/quirlzug" "\$@"
+EOS
+chmod +x "$work/in-guest-ns"
+DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/sig" "$work/in-guest-ns" --join "$hostIp" --code "$code" \
+    < /dev/null > "$work/s.out" 2> "$work/s.err" &
+guestPid=$!
+waitFor "Mitspieler $guestIp ist dabei"
+"${tm[@]}" send-keys -t qz 1
+windowOn "$hostDisplay" > /dev/null || fail "no race window on the host"
+sleep 11
+kill -TERM "$guestPid"
+termAt=$(date +%s%N)
+waitFor "Der Mitspieler ist gegangen" 100
+took=$((($(date +%s%N) - termAt) / 1000000))
+[ "$took" -lt 8000 ] || fail "the host heard of the guest's end after $took ms"
+wait "$guestPid"
+guestReplay=$(ls "$work/sig/quirlzug/replays/"*.qzr 2> /dev/null | head -1)
+[ -n "$guestReplay" ] || fail "the guest did not save its race on SIGTERM"
+grep -q "by=signal" "$guestReplay" || fail "the guest's race ends $(tail -1 "$guestReplay")"
+for _ in $(seq 50); do ls "$work/host/quirlzug/replays/"*.qzr > /dev/null 2>&1 && break; sleep 0.1; done
+hostReplay=$(ls -t "$work/host/quirlzug/replays/"*.qzr 2> /dev/null | head -1)
+grep -q "by=connection" "$hostReplay" || fail "the host's race ends $(tail -1 "$hostReplay")"
 
 # --- The host killed during a race: the guest holds it 30 s, then its window
 # says so and offers to wait for the host again; Escape ends the guest.

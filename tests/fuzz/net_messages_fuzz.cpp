@@ -29,6 +29,7 @@ std::string encoded(const NetMessage& m) {
         case NetType::resume:
         case NetType::outOfStep:
         case NetType::raceCut:
+        case NetType::skip:
         case NetType::leave:
         case NetType::alive: return encodeSignal(m.type, m.race);
     }

@@ -151,7 +151,7 @@ std::string madeMessage() {
     const uint8_t kind = script.byte();
     const Lockstep& l = fuzz.real.lockstep;
     const uint32_t race = kind & 0x80 ? script.u32() : fuzz.hostileRace;
-    switch (kind % 12) {
+    switch (kind % 13) {
         case 0: {
             const bool right = script.byte() % 4 != 0;
             const uint32_t code = right ? fuzz.real.code : script.u32();
@@ -205,6 +205,7 @@ std::string madeMessage() {
         case 8: return encodeSignal(NetType::outOfStep, race);
         case 9: return encodeSignal(NetType::leave, 0);
         case 10: return encodeSignal(NetType::raceCut, race);
+        case 11: return encodeSignal(NetType::skip, race);
         default: return encodeSignal(NetType::alive, 0);
     }
 }
