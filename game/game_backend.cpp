@@ -624,6 +624,7 @@ void playAsGuest() {
     terminalTakeEndSignals();
     terminalHoldEndSignals(true);
     raceOverlayYou(2);
+    raceOverlay.guest = true;
     showInTitle(networkGuestNotice());
     if (!windowOpen()) {
         std::fputs("quirlzug: the race window cannot be opened (is there a display?)\n", stderr);

@@ -47,12 +47,17 @@ void paintEnd() {
               colourLightGrey}}));
         centred.push_back(true);
     }
-    left.push_back(placeRuns({{keyNameOf(keyBindings, KeyAction::next), colourWhite},
-                              {" n" CP437_A_UMLAUT "chstes Rennen     ", colourLightGrey},
-                              {keyNameOf(keyBindings, KeyAction::go), colourWhite},
-                              {" Men" CP437_U_UMLAUT, colourLightGrey}}));
+    if (raceOverlay.guest) {
+        // The guest's end pause only goes on: the host starts the next race.
+        left.push_back(placeRuns({{keyNameOf(keyBindings, KeyAction::go), colourWhite}, {" weiter", colourLightGrey}}));
+    } else {
+        left.push_back(placeRuns({{keyNameOf(keyBindings, KeyAction::next), colourWhite},
+                                  {" n" CP437_A_UMLAUT "chstes Rennen     ", colourLightGrey},
+                                  {keyNameOf(keyBindings, KeyAction::go), colourWhite},
+                                  {" Men" CP437_U_UMLAUT, colourLightGrey}}));
+    }
     centred.push_back(true);
-    if (!raceOverlay.pads[1].empty() || !raceOverlay.pads[2].empty()) {
+    if (!raceOverlay.guest && (!raceOverlay.pads[1].empty() || !raceOverlay.pads[2].empty())) {
         left.push_back(placeRuns({{"A", colourWhite},
                                   {" n" CP437_A_UMLAUT "chstes Rennen     ", colourLightGrey},
                                   {"Start", colourWhite},

@@ -106,10 +106,14 @@ void playerBlocks(std::vector<Block>& blocks) {
     }
     int columnX[5] = {0, nameWidth + columnGap};
     for (int c = 1; c < 4; ++c) columnX[c + 1] = columnX[c] + widths[c - 1] + columnGap;
-    for (int p = 0; p < 2; ++p) {
+    // In a network race, the one row of the player at this machine: its own
+    // name over the first key set, which steers it there.
+    const int only = raceOverlay.you != 0 ? roster.seat[raceOverlay.you].player : 0;
+    for (int row = 0; row < (only != 0 ? 1 : 2); ++row) {
+        const int p = only != 0 ? only - 1 : row;
         Block block;
         for (int c = 0; c <= 4; ++c)
-            block.push_back(cell(c == 0 ? Runs{{names[p], wormColourOf(wormOfPlayer(uint8_t(p + 1)))}} : keyAndLabel(keys[p][c - 1], actions[c - 1]),
+            block.push_back(cell(c == 0 ? Runs{{names[p], wormColourOf(wormOfPlayer(uint8_t(p + 1)))}} : keyAndLabel(keys[row][c - 1], actions[c - 1]),
                                  columnX[c], 0));
         if (!pads[p].empty())
             for (int c = 0; c <= 4; ++c)
