@@ -192,96 +192,6 @@ TEST_F(Session, EitherSideLeavingEndsTheSessionOnTheOther) {
     EXPECT_FALSE(netJoined(guest.session));
 }
 
-// A break of the wire, between races or during one, or the guest's address
-// changed under its link: up to 30 s the session holds it on both sides and
-// says how long it still waits (the guest knocks again by itself once its
-// link is gone), and the race goes on where it stood with the same keys on
-// both sides; a longer one ends it on both, and the guest may wait for the
-// host again. Between races, the host starts its next race in the break.
-struct Break {
-    const char* name;
-    double millis;    // how long nothing gets through (0: the guest's address changes instead)
-    bool inRace;
-    bool held;
-    bool relinked;    // the guest's link was gone, and it knocked again
-};
-
-void PrintTo(const Break& b, std::ostream* os) { *os << b.name; }
-
-class WireBreak : public Session, public testing::WithParamInterface<Break> {};
-
-TEST_P(WireBreak, IsHeldOrEndsTheSessionOnBothSides) {
-    const Break& b = GetParam();
-    join(host.session.code);
-    ASSERT_TRUE(netJoined(guest.session));
-    for (SessionSide* side : {&host, &guest}) {
-        side->typeChance = 0.3;
-        side->keysToType = {'a', 'd', 'w', '4', '6'};
-    }
-    if (b.inRace) {
-        beginSideRace(host, 99);
-        runSides(11000, random);
-        ASSERT_TRUE(guest.race.started);
-        ASSERT_FALSE(host.race.ended);
-    }
-    const double from = memoryNetNow();
-    if (b.millis > 0) {
-        memoryNetBreak(from, from + b.millis);
-        runSides(b.millis / 2, random);
-        // Both sides wait, and say how long they still will.
-        for (SessionSide* side : {&host, &guest}) {
-            EXPECT_TRUE(netJoined(side->session));
-            EXPECT_NEAR(netWaitLeftMillis(side->session), 30000 - b.millis / 2, 1000);
-        }
-        if (!b.inRace) beginSideRace(host, 77);
-        runSides(b.millis / 2 + 3000, random);
-    } else {
-        memoryNetMoveEnd(1);
-        runSides(3000, random);
-    }
-    EXPECT_EQ(reported(guest, NetEventKind::otherBack), b.relinked);
-    EXPECT_EQ(reported(host, NetEventKind::otherBack), b.relinked);
-    if (b.held) {
-        EXPECT_TRUE(netJoined(host.session) && netJoined(guest.session));
-        EXPECT_FALSE(reported(host, NetEventKind::otherLost));
-        EXPECT_FALSE(reported(guest, NetEventKind::otherLost));
-        EXPECT_EQ(host.session.guestAddress, memoryEndAddress(1));
-        if (!b.inRace && b.millis == 0) beginSideRace(host, 77);
-        runSides(15000, random);
-        EXPECT_EQ(netWaitLeftMillis(host.session), -1);
-        ASSERT_TRUE(host.race.ended && guest.race.ended);
-        EXPECT_EQ(host.race.pass, sessionRacePasses + 1);
-        EXPECT_EQ(guest.race.pass, sessionRacePasses + 1);
-        EXPECT_EQ(host.race.queued, guest.race.queued);
-        EXPECT_FALSE(reported(host, NetEventKind::endsDiffer));
-        EXPECT_FALSE(reported(host, NetEventKind::endRace));
-        return;
-    }
-    for (SessionSide* side : {&host, &guest}) {
-        ASSERT_TRUE(reported(*side, NetEventKind::otherLost));
-        EXPECT_FALSE(netJoined(side->session));
-        EXPECT_FALSE(netInLockstep(side->session));
-        EXPECT_TRUE(reported(*side, NetEventKind::endRace));
-    }
-    // The guest waits for the host again, and is let in as a new guest.
-    netJoinAgain(guest.session);
-    runSides(3000, random);
-    EXPECT_TRUE(netJoined(guest.session));
-    EXPECT_TRUE(netJoined(host.session));
-    EXPECT_EQ(kinds(host).back(), NetEventKind::guestJoined);
-}
-
-INSTANTIATE_TEST_SUITE_P(Breaks, WireBreak,
-                         testing::Values(Break{"FiveSecondsBetweenRaces", 5000, false, true, false},
-                                         Break{"FiveSecondsInARace", 5000, true, true, false},
-                                         Break{"TwentySecondsBetweenRaces", 20000, false, true, true},
-                                         Break{"TwentySecondsInARace", 20000, true, true, true},
-                                         Break{"FortySecondsBetweenRaces", 40000, false, false, false},
-                                         Break{"FortySecondsInARace", 40000, true, false, false},
-                                         Break{"ANewAddressBetweenRaces", 0, false, true, true},
-                                         Break{"ANewAddressInARace", 0, true, true, true}),
-                         [](const testing::TestParamInfo<Break>& c) { return std::string(c.param.name); });
-
 // A guest whose race stands still while its session goes on talking: the
 // host's Escape ends the host's race at once, and the guest's as soon as it
 // hears of it; without an Escape the host waits 30 s for the pass's keys
@@ -547,5 +457,104 @@ INSTANTIATE_TEST_SUITE_P(Links, WholeRace,
                                          RaceCase{"FarAndJittery", {60, 20, 0, 0, 0, 4}},
                                          RaceCase{"Lossy", {25, 5, 8, 0, 0, 5}}),
                          [](const testing::TestParamInfo<RaceCase>& c) { return std::string(c.param.name); });
+
+// A break of the wire, between races or during one, or the guest's address
+// changed under its link: up to 30 s the session holds it on both sides and
+// says how long it still waits (the guest knocks again by itself once its
+// link is gone), and the race goes on where it stood with the same keys on
+// both sides; a longer one ends it on both, and the guest may wait for the
+// host again. Between races, the host starts its next race in the break.
+struct Break {
+    const char* name;
+    double millis;    // how long nothing gets through (0: the guest's address changes instead)
+    bool inRace;
+    bool held;
+    bool relinked;    // the guest's link was gone, and it knocked again
+};
+
+void PrintTo(const Break& b, std::ostream* os) { *os << b.name; }
+
+class WireBreak : public Session, public testing::WithParamInterface<Break> {};
+
+TEST_P(WireBreak, IsHeldOrEndsTheSessionOnBothSides) {
+    const Break& b = GetParam();
+    join(host.session.code);
+    ASSERT_TRUE(netJoined(guest.session));
+    for (SessionSide* side : {&host, &guest}) {
+        side->typeChance = 0.3;
+        side->keysToType = {'a', 'd', 'w', '4', '6'};
+    }
+    if (b.inRace) {
+        beginSideRace(host, 99);
+        runSides(11000, random);
+        ASSERT_TRUE(guest.race.started);
+        ASSERT_FALSE(host.race.ended);
+    }
+    const double from = memoryNetNow();
+    if (b.millis > 0) {
+        memoryNetBreak(from, from + b.millis);
+        runSides(b.millis / 2, random);
+        // Both sides wait, and say how long they still will.
+        for (SessionSide* side : {&host, &guest}) {
+            EXPECT_TRUE(netJoined(side->session));
+            EXPECT_NEAR(netWaitLeftMillis(side->session), 30000 - b.millis / 2, 1000);
+        }
+        if (!b.inRace) beginSideRace(host, 77);
+        runSides(b.millis / 2 + 3000, random);
+    } else {
+        memoryNetMoveEnd(1);
+        runSides(3000, random);
+    }
+    EXPECT_EQ(reported(guest, NetEventKind::otherBack), b.relinked);
+    EXPECT_EQ(reported(host, NetEventKind::otherBack), b.relinked);
+    if (b.held) {
+        EXPECT_TRUE(netJoined(host.session) && netJoined(guest.session));
+        EXPECT_FALSE(reported(host, NetEventKind::otherLost));
+        EXPECT_FALSE(reported(guest, NetEventKind::otherLost));
+        EXPECT_EQ(host.session.guestAddress, memoryEndAddress(1));
+        if (!b.inRace && b.millis == 0) beginSideRace(host, 77);
+        runSides(15000, random);
+        EXPECT_EQ(netWaitLeftMillis(host.session), -1);
+        ASSERT_TRUE(host.race.ended && guest.race.ended);
+        EXPECT_EQ(host.race.pass, sessionRacePasses + 1);
+        EXPECT_EQ(guest.race.pass, sessionRacePasses + 1);
+        EXPECT_EQ(host.race.queued, guest.race.queued);
+        EXPECT_FALSE(reported(host, NetEventKind::endsDiffer));
+        EXPECT_FALSE(reported(host, NetEventKind::endRace));
+        // Run for real, each side's keys make the same replay.
+        const NetStart start = guest.session.start;
+        NetStart hostStart = start;
+        hostStart.settings = gameSettings;
+        hostStart.seed = host.race.seed;
+        EXPECT_EQ(runRealRace(hostStart, host.race.queued).replay, runRealRace(start, guest.race.queued).replay);
+        return;
+    }
+    // Each race holds the same keys as far as it went.
+    const size_t common = std::min(host.race.queued.size(), guest.race.queued.size());
+    for (size_t pass = 0; pass < common; ++pass) ASSERT_EQ(host.race.queued[pass], guest.race.queued[pass]) << pass;
+    for (SessionSide* side : {&host, &guest}) {
+        ASSERT_TRUE(reported(*side, NetEventKind::otherLost));
+        EXPECT_FALSE(netJoined(side->session));
+        EXPECT_FALSE(netInLockstep(side->session));
+        EXPECT_TRUE(reported(*side, NetEventKind::endRace));
+    }
+    // The guest waits for the host again, and is let in as a new guest.
+    netJoinAgain(guest.session);
+    runSides(3000, random);
+    EXPECT_TRUE(netJoined(guest.session));
+    EXPECT_TRUE(netJoined(host.session));
+    EXPECT_EQ(kinds(host).back(), NetEventKind::guestJoined);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, WireBreak,
+                         testing::Values(Break{"FiveSecondsBetweenRaces", 5000, false, true, false},
+                                         Break{"FiveSecondsInARace", 5000, true, true, false},
+                                         Break{"TwentySecondsBetweenRaces", 20000, false, true, true},
+                                         Break{"TwentySecondsInARace", 20000, true, true, true},
+                                         Break{"FortySecondsBetweenRaces", 40000, false, false, false},
+                                         Break{"FortySecondsInARace", 40000, true, false, false},
+                                         Break{"ANewAddressBetweenRaces", 0, false, true, true},
+                                         Break{"ANewAddressInARace", 0, true, true, true}),
+                         [](const testing::TestParamInfo<Break>& c) { return std::string(c.param.name); });
 
 }  // namespace
