@@ -149,6 +149,7 @@ void netSendAgain(NetSession& s) {
 }
 
 uint64_t netRaceSeed(NetSession& s, uint64_t clockSeed, const NetScore& score) {
+    if (s.role == NetRole::none) return clockSeed;  // a game of one machine: no link to ask
     const NetTransport& link = s.setup.link;
     s.ended = false;
     s.otherEnded = false;

@@ -53,6 +53,13 @@ std::vector<NetEventKind> kinds(const SessionSide& side) {
     return out;
 }
 
+TEST(SessionAlone, AGameOfOneMachineDrawsItsOwnSeedWithoutALink) {
+    NetSession alone{};
+    EXPECT_EQ(netRaceSeed(alone, 42, NetScore{}), 42u);
+    EXPECT_FALSE(netInLockstep(alone));
+    EXPECT_EQ(netWaitLeftMillis(alone), -1);
+}
+
 TEST_F(Session, TheRightCodeJoinsAndAWrongOneIsRefusedWithoutAWordOnTheHost) {
     join(host.session.code + 1);
     ASSERT_EQ(kinds(guest), std::vector{NetEventKind::refused});
