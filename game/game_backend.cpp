@@ -49,6 +49,7 @@
 #include "platform/cp437.h"
 #include "platform/key_queue.h"
 #include "race/race.h"
+#include "race/roster.h"
 #include "platform/text_screen.h"
 #include "race/worms.h"
 #include "replay/replay_recorder.h"
@@ -389,7 +390,14 @@ uint64_t gameRandomSeed() {
     using namespace std::chrono;
     const auto clockSeed = uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
     const uint64_t seed = networkRaceSeed(clockSeed);
-    raceOverlayYou(netInLockstep(netSession) ? (netRole(netSession) == NetRole::guest ? 2 : 1) : 0);
+    const int you = netInLockstep(netSession) ? (netRole(netSession) == NetRole::guest ? 2 : 1) : 0;
+    raceOverlayYou(you);
+    // In a network race the other side's player is seated at the network (whose keys the session takes from it).
+    const uint8_t ownPlayer = you != 0 ? roster.seat[you].player : 0;
+    if (netRole(netSession) != NetRole::none)
+        for (uint8_t player = 1; player <= 2; ++player)
+            if (const WormIndex worm = wormOfPlayer(player); worm != 0)
+                roster.seat[worm].driver = ownPlayer != 0 && player != ownPlayer ? Driver::network : Driver::keyboard;
     startRaceRecording(seed);
     return seed;
 }

@@ -7,6 +7,7 @@
 #include "net/session.h"
 #include "net/session_steps.h"
 #include "race/player_keys.h"
+#include "race/roster.h"
 #include "state/settings.h"
 
 namespace {
@@ -33,15 +34,28 @@ bool holdAt(const std::deque<NetKey>& waiting, uint32_t pass) {
     return false;
 }
 
-// The player whose keys a side's user types: the host's is player 1, the guest's player 2.
-uint8_t playerOf(NetRole side) { return side == NetRole::host ? 1 : 2; }
 NetRole otherRole(NetRole side) { return side == NetRole::host ? NetRole::guest : NetRole::host; }
 
-// Whether a key of `side` may reach the race: its player's keys and Escape, the race's shared key.
-bool sideKey(NetRole side, KeyStroke key) {
+// Whether `side`'s user steers `player`: the roster seats this side's
+// persons at the keyboard and the other side's at the network; one that
+// seats nobody at the network (a session on its own, as in the tests) has
+// the host steer player 1 and the guest player 2.
+bool steers(const NetSession& s, NetRole side, uint8_t player) {
+    bool seated = false;
+    for (WormIndex i = 1; i <= wormCount; ++i) seated = seated || roster.seat[i].driver == Driver::network;
+    if (!seated) return player == (side == NetRole::host ? 1 : 2);
+    const WormIndex worm = wormOfPlayer(player);
+    return worm != 0 && roster.seat[worm].driver == (side == s.role ? Driver::keyboard : Driver::network);
+}
+
+// Whether a key of `side` may reach the race: its players' keys, and Escape, the race's shared key.
+bool sideKey(const NetSession& s, NetRole side, KeyStroke key) {
     if (key == holdKey) return true;
     if (key.extended) return false;
-    return key.code == keyEscape || actionOf(playerKeys[playerOf(side)], key.code) >= 0;
+    if (key.code == keyEscape) return true;
+    for (uint8_t player = 1; player <= 2; ++player)
+        if (steers(s, side, player) && actionOf(playerKeys[player], key.code) >= 0) return true;
+    return false;
 }
 
 // The newest race either side can speak of: the host's last start.
@@ -80,7 +94,7 @@ bool netKeysCame(NetSession& s, const NetKeys& keys) {
     if (!s.inLockstep && !s.ended) return true;
     // Only the other side's player's keys and the shared ones reach the race; the rest is dropped.
     NetKeys own = keys;
-    std::erase_if(own.keys, [&](const NetKey& key) { return !sideKey(otherRole(s.role), key.key); });
+    std::erase_if(own.keys, [&](const NetKey& key) { return !sideKey(s, otherRole(s.role), key.key); });
     std::string why;
     const uint32_t before = s.lockstep.remoteFinal;
     if (!lockstepReceive(s.lockstep, own, why)) return false;
@@ -204,7 +218,7 @@ void netTypeKey(NetSession& s, KeyStroke key) {
         const int action = actionOf(playerKeys[1], key.code);
         if (action >= 0) key.code = keyOf(playerKeys[2], action);
     }
-    if (!sideKey(s.role, key)) return;
+    if (!sideKey(s, s.role, key)) return;
     if (key == plainKey(keyEscape) && s.escapeTypedAt <= 0) s.escapeTypedAt = std::max(s.setup.link.now(), 1.0);
     lockstepType(s.lockstep, key);
 }
