@@ -34,6 +34,7 @@
 #include "game/input_wait.h"
 #include "game/net_game.h"
 #include "game/kept_settings.h"
+#include "game/net_texts.h"
 #include "game/options.h"
 #include "overlay/race_overlay.h"
 #include "game/race_pacer.h"
@@ -53,6 +54,7 @@
 #include "platform/cp437.h"
 #include "platform/key_queue.h"
 #include "race/race.h"
+#include "race/roster.h"
 #include "platform/text_screen.h"
 #include "race/worms.h"
 #include "replay/replay_recorder.h"
@@ -119,12 +121,14 @@ void keepRaceResult(const Replay* replay) {
     if (!appendRaceResult(line, error)) game.notKept = "the race's result could not be kept: " + error;
 }
 
-// The race's passes have ended: its replay is saved, and signals end the game
-// at once again. Returns the replay (nullptr for none), for the results.
+// The race's passes have ended: its replay is saved, and signals end the
+// game at once again; in network play they always end it in order, so
+// that the other side is told first. Returns the replay (nullptr for
+// none), for the results.
 const Replay* saveEndedRace() {
     const Replay* replay = finishRaceRecording();
     saveReplay(replay);
-    terminalHoldEndSignals(false);
+    terminalHoldEndSignals(netRole(netSession) != NetRole::none);
     return replay;
 }
 
@@ -230,6 +234,11 @@ void hold(const std::string& by) {
     raceOverlayNote(netRole(netSession) != NetRole::none && !by.empty() ? filled(screenText("angehalten von %s").c_str(), {by}) : "");
 }
 
+// The start pause's wait is cut to its countdown, `lagMillis` from now.
+void skipCountdown(double lagMillis) {
+    game.waitEnd = std::min(game.waitEnd, nowMillis() + lagMillis + countdownSeconds * 1000.0 / game.pace);
+}
+
 void onWindowKey(const WindowKey& key) {
     const WindowKeyEffect effect =
         game.watching ? watchedKeyEffect(game.stage, key) : windowKeyEffect(game.stage, key);
@@ -241,11 +250,11 @@ void onWindowKey(const WindowKey& key) {
             else postEscapeFirst();
             break;
         case WindowKeyEffect::endPause: game.pauseCut = true; break;
-        case WindowKeyEffect::skipCountdown: {
-            const double now = nowMillis();
-            game.waitEnd = std::min(game.waitEnd, now + countdownSeconds * 1000.0 / game.pace);
+        case WindowKeyEffect::skipCountdown:
+            // In network play the other side skips as the message comes: this one half a round trip later.
+            skipCountdown(netInLockstep(netSession) ? netRoundTrip(netSession) / 2 : 0);
+            netSkipCountdown(netSession);
             break;
-        }
         case WindowKeyEffect::rematch:
             game.pauseCut = true;
             game.rematch = true;
@@ -255,8 +264,9 @@ void onWindowKey(const WindowKey& key) {
             updateTitle();
             break;
         case WindowKeyEffect::pause:
-            hold(playerNameHere());
-            netHold(netSession);
+            // In lockstep the pause holds both races before the same pass (waitForPassKeys).
+            if (netInLockstep(netSession)) netHold(netSession);
+            else hold(playerNameHere());
             break;
         case WindowKeyEffect::resume:
             game.stage = game.heldFrom;
@@ -301,8 +311,13 @@ void followOtherSide(NetEventKind request) {
         case NetEventKind::cutStart:
             if (game.stage == RaceStage::startPause) game.pauseCut = true;
             break;
+        case NetEventKind::skipCountdown:
+            if (game.stage == RaceStage::startPause && game.waitEnd > 0) skipCountdown(0);
+            break;
         case NetEventKind::endRace:
             // The race ends here at once; the rest of it is this side's alone.
+            // One the other side's going ends is saved as it stood, as ended by the connection.
+            if (networkConnectionEnded()) keepRaceCutShort(RaceEnd::connection);
             if (game.stage == RaceStage::paused) game.stage = game.heldFrom;
             if (game.stage == RaceStage::none) break;
             game.pauseCut = true;
@@ -425,7 +440,14 @@ uint64_t gameRandomSeed() {
     using namespace std::chrono;
     const auto clockSeed = uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
     const uint64_t seed = networkRaceSeed(clockSeed);
-    raceOverlayYou(netInLockstep(netSession) ? (netRole(netSession) == NetRole::guest ? 2 : 1) : 0);
+    const int you = netInLockstep(netSession) ? (netRole(netSession) == NetRole::guest ? 2 : 1) : 0;
+    raceOverlayYou(you);
+    // In a network race the other side's player is seated at the network (whose keys the session takes from it).
+    const uint8_t ownPlayer = you != 0 ? roster.seat[you].player : 0;
+    if (netRole(netSession) != NetRole::none)
+        for (uint8_t player = 1; player <= 2; ++player)
+            if (const WormIndex worm = wormOfPlayer(player); worm != 0)
+                roster.seat[worm].driver = ownPlayer != 0 && player != ownPlayer ? Driver::network : Driver::keyboard;
     startRaceRecording(seed);
     return seed;
 }
@@ -467,12 +489,15 @@ void waitForPassKeys(uint32_t pass) {
     if (!netPassReady(netSession, pass)) {
         const double since = nowMillis();
         bool noticeShown = false;
+        std::string shownNotice;
         while (netInLockstep(netSession) && !netPassReady(netSession, pass)) {
             pumpWindow();
             terminalReadKeys(0);
             if (game.stage == RaceStage::paused) waitWhileHeld();
-            if (!noticeShown && nowMillis() - since >= stallNoticeMillis) {
-                raceOverlayNote(filled(screenText("Warte auf %s ...").c_str(), {otherPlayerName()}));
+            // A break is held: the notice says how long it is still waited for.
+            if (nowMillis() - since >= stallNoticeMillis && networkWaitNotice() != shownNotice) {
+                shownNotice = networkWaitNotice();
+                raceOverlayNote(shownNotice);
                 showOverlay(OverlayScene::notice);
                 noticeShown = true;
             }
@@ -490,6 +515,12 @@ void waitForPassKeys(uint32_t pass) {
     std::vector<KeyStroke> keys;
     netPassKeys(netSession, pass, keys);
     for (const KeyStroke& key : keys) postKey(key);
+    // A pause stamped for this pass: both sides hold the race here, showing the same picture.
+    if (netPassHeldBy(netSession) != 0 && game.stage == RaceStage::racing) {
+        hold(gameSettings.playerName[netPassHeldBy(netSession)]);
+        waitWhileHeld();
+        resumeRacePacing(game.pacer, nowMillis());
+    }
 }
 
 // The sleep until the next frame is due at `wakeAt`. A key typed in the
@@ -657,30 +688,27 @@ namespace {
     std::exit(status);
 }
 
-// Between races: the window says what it waits for; Escape or the close
-// button leave. Returns once the host's next race has come.
+// Between races: the window says what it waits for (a break is held: the
+// guest knocks again by itself); Escape or the close button leave. Once the
+// session has ended, Enter waits for the host again. Returns once the host's
+// next race has come.
 void waitForHostsRace() {
-    constexpr double goneMillis = 5000;  // the window tells of a host that is gone for this long
-    double goneSince = -1;
     for (;;) {
-        raceOverlayNote(networkGuestNotice());
+        const bool ended = !netJoined(netSession) && !netSession.joining;
+        const std::string notice = networkGuestNotice() + (ended ? std::string("\n") + screenText(netGuestAgainText) : "");
+        raceOverlayNote(notice);
         showOverlay(OverlayScene::notice);
         showInTitle(networkGuestNotice());
         pumpWindow();
         if (game.leaveAfterRace || !windowIsOpen()) leaveAsGuest(0);
-        while (keyQueued())
-            if (takeKey() == keyEscape) leaveAsGuest(0);
-        if (!netJoined(netSession)) {
-            if (goneSince < 0) goneSince = nowMillis();
-            if (nowMillis() - goneSince >= goneMillis) {
-                std::fprintf(stderr, "quirlzug: %s\n", networkGuestNotice().c_str());
-                leaveAsGuest(1);
-            }
-        } else if (netPendingStart(netSession) != nullptr) {
-            break;
+        while (keyQueued()) {
+            const uint8_t key = takeKey();
+            if (key == keyEscape) leaveAsGuest(0);
+            if (key == keyEnter && ended) netJoinAgain(netSession);
         }
+        if (netJoined(netSession) && netPendingStart(netSession) != nullptr) break;
         windowPresent();
-        wait(goneSince < 0 ? -1 : 100);
+        wait(1000);
     }
     raceOverlayNote("");
     showOverlay(OverlayScene::none);
@@ -690,7 +718,11 @@ void waitForHostsRace() {
 }  // namespace
 
 void playAsGuest() {
+    // Ctrl+C and the signals that end the game save a race cut short and tell the host first.
+    terminalTakeEndSignals();
+    terminalHoldEndSignals(true);
     raceOverlayYou(2);
+    raceOverlay.guest = true;
     showInTitle(networkGuestNotice());
     if (!windowOpen()) {
         std::fprintf(stderr, "quirlzug: %s\n", tr("das Rennfenster lässt sich nicht öffnen (gibt es eine Anzeige?)"));

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quirlzug: %s\n", error.c_str());
             return 1;
         }
+        // A signal between races tells the guest first.
+        terminalHoldEndSignals(true);
     }
     const std::string settingsProblem = gameOptions.defaults ? "" : loadKeptSettings();
     useGameBackend();

@@ -135,6 +135,7 @@ void serveNetworkGame(void (*follow)(NetEventKind)) {
             case NetEventKind::hold:
             case NetEventKind::goOn:
             case NetEventKind::cutStart:
+            case NetEventKind::skipCountdown:
             case NetEventKind::endRace:
             case NetEventKind::nextRace: follow(e.kind); break;
             default: break;
@@ -171,6 +172,13 @@ std::string networkMenuNote() {
 }
 
 std::string networkGuestNotice() { return netGuestNoticeText(netSession); }
+
+std::string networkWaitNotice() { return netWaitText(otherPlayerName(), netWaitLeftMillis(netSession)); }
+
+bool networkConnectionEnded() {
+    const NetEventKind kind = netSession.latest.kind;
+    return kind == NetEventKind::otherLost || kind == NetEventKind::otherLeft || kind == NetEventKind::otherBroke;
+}
 
 std::string otherPlayerName() {
     return gameSettings.playerName[netRole(netSession) == NetRole::host ? 2 : 1];

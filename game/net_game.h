@@ -32,5 +32,10 @@ void endNetworkRace(uint32_t passes, uint32_t picture);
 std::string networkMenuNote();
 // What the guest's window says between races and why a race ended.
 std::string networkGuestNotice();
+// What the race's notice says while it waits for the other side's keys.
+std::string networkWaitNotice();
+// Whether the session's end was the other side gone (lost, left, broken):
+// a race it ends is saved as ended by the connection.
+bool networkConnectionEnded();
 // The name of the side that is waited for, or that paused (code page 437).
 std::string otherPlayerName();

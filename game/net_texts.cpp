@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "state/settings.h"
+
 namespace {
 
 const char* fontName(NetFont font) { return font == NetFont::stroked ? "the stroked font" : "the built-in font"; }
@@ -45,11 +47,21 @@ std::string formatted(const char* format, Values... values) {
 
 }  // namespace
 
+std::string netWaitText(const std::string& name, double leftMillis) {
+    std::string text = filled(screenText("Warte auf %s ...").c_str(), {name});
+    if (leftMillis >= 0)
+        text += filled(screenText(" noch %s s").c_str(), {std::to_string(int(std::ceil(leftMillis / 1000)))});
+    return text;
+}
+
 std::string netHostNoteText(const NetSession& s, const std::vector<std::string>& addresses, double shownRoundTrip,
                             double delayMillis) {
     if (s.role != NetRole::host) return {};
     std::string note;
-    if (s.guest >= 0) {
+    if (s.paired && netWaitLeftMillis(s) >= 0) {
+        note = filled(screenText("Mitspieler %s: %s").c_str(),
+                      {s.guestAddress, netWaitText(gameSettings.playerName[2], netWaitLeftMillis(s))});
+    } else if (s.paired) {
         note = filled(screenText("Mitspieler %s ist dabei").c_str(), {s.guestAddress});
         if (shownRoundTrip >= 0)
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
@@ -75,7 +87,13 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
     return note;
 }
 
-std::string netGuestNoticeText(const NetSession& s) { return outcomeText(s); }
+std::string netGuestNoticeText(const NetSession& s) {
+    if (s.joining) return screenText("Warte auf den Gastgeber ...");
+    if (s.paired && netWaitLeftMillis(s) >= 0) return netWaitText(gameSettings.playerName[1], netWaitLeftMillis(s));
+    return outcomeText(s);
+}
+
+const char* const netGuestAgainText = textId("Enter: wieder auf den Gastgeber warten, Esc: Ende");
 
 std::string netJoinFailedText(const NetEvent& e, const std::string& host, uint16_t port, NetFont here) {
     if (e.kind == NetEventKind::noConnection) return formatted("quirlzug: no connection to %s port %u\n", host.c_str(), unsigned(port));
@@ -91,6 +109,7 @@ std::string netJoinFailedText(const NetEvent& e, const std::string& host, uint16
                              unsigned(e.refusal.protocol), unsigned(netProtocolVersion));
         case NetRefusal::otherFont: break;
         case NetRefusal::brokenHello: return "quirlzug: the host did not understand this game\n";
+        case NetRefusal::unknownGuest: return "quirlzug: the host has ended the game\n";
     }
     return std::string("quirlzug: the host draws with ") + fontName(e.refusal.font) + ", this machine with " +
            fontName(here) + ": both need the same (the stroked font is Debian's hershey-fonts-data)\n";

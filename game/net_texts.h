@@ -18,6 +18,12 @@ std::string netHostNoteText(const NetSession& session, const std::vector<std::st
 // The guest's window between races and after a race ended by the session:
 // what happened last (German, code page 437); "" for nothing.
 std::string netGuestNoticeText(const NetSession& session);
+// The race's notice while it waits for the other side's keys: "Warte auf
+// NAME ...", and how long the session still waits for it (`leftMillis` < 0:
+// it is not silent). Code page 437.
+std::string netWaitText(const std::string& name, double leftMillis);
+// The guest's window once the session with the host has ended: what it may do.
+extern const char* const netGuestAgainText;
 // The guest's terminal, as its knocking ends otherwise than joined: the whole
 // line, "quirlzug: " and the newline included.
 std::string netJoinFailedText(const NetEvent& event, const std::string& host, uint16_t port, NetFont here);

@@ -89,6 +89,8 @@ bool netLinkConnect(const std::string& host, uint16_t port, uint32_t data, std::
         return false;
     }
     address.port = port;
+    // Knocking again after a break: a new socket, as from a new address.
+    if (udp.host != nullptr) enet_host_destroy(udp.host);
     udp.host = enet_host_create(nullptr, 1, channelCount, 0, 0);
     if (udp.host == nullptr) {
         error = "cannot open a UDP socket";

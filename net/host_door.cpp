@@ -11,6 +11,10 @@
 // second (hellos beyond that wait their turn, in the order they came), so
 // that many addresses guess no faster than that. Wrong codes are news for
 // the host's menu, as is a guest with another font.
+//
+// A joined guest whose link broke comes back with the token of its welcome
+// and takes its place again, wherever it knocks from; no other hello is
+// read while the guest is paired (busy), and an unknown token is refused.
 #include <algorithm>
 #include <random>
 
@@ -60,7 +64,7 @@ bool answerHello(NetSession& s, const NetKnocker& k, double now) {
         refuse(s, k.peer, m.type == NetType::hello ? NetRefusal::otherVersion : NetRefusal::brokenHello);
         return true;
     }
-    if (s.guest >= 0) {
+    if (s.paired && m.hello.token == 0) {
         // Once a guest is in, no code is read any more.
         refuse(s, k.peer, NetRefusal::busy);
         return true;
@@ -73,16 +77,35 @@ bool answerHello(NetSession& s, const NetKnocker& k, double now) {
         countWrongCode(s, k.address, now);
         return true;
     }
+    if (m.hello.token != 0 && (!s.paired || m.hello.token != s.token)) {
+        refuse(s, k.peer, NetRefusal::unknownGuest);
+        return true;
+    }
+    if (s.paired) {
+        // The guest is back after a break: its old link, if the host still has one, goes.
+        if (s.guest >= 0 && s.guest != k.peer) s.setup.link.disconnect(s.guest);
+        s.guest = k.peer;
+        s.lastHeardAt = s.keysCameAt = now;
+        if (s.passWaitedFrom > 0) s.passWaitedFrom = now;
+        s.guestAddress = k.address;
+        netSendTo(s, k.peer, encodeWelcome(s.token));
+        netReport(s, {NetEventKind::otherBack, 0, {}, {}}, false);
+        netSendAgain(s);
+        return true;
+    }
     if (m.hello.font != s.setup.font) {
         refuse(s, k.peer, NetRefusal::otherFont);
         netReport(s, {NetEventKind::otherFont, 0, {}, m.hello.font, {}}, true);
         return true;
     }
     s.guest = k.peer;
-    s.lastHeardAt = now;
+    s.paired = true;
+    s.lastHeardAt = s.keysCameAt = now;
     s.guestAddress = k.address;
+    std::random_device entropy;
+    s.token = (uint64_t(entropy()) << 32 | entropy()) | 1;
     netReport(s, {NetEventKind::guestJoined, 0, {}, {}, {}}, true);
-    netSendTo(s, k.peer, encodeWelcome());
+    netSendTo(s, k.peer, encodeWelcome(s.token));
     return true;
 }
 
@@ -113,9 +136,9 @@ bool netHostStart(NetSession& s, const NetSetup& setup, uint16_t port, std::stri
 void netHostLinkEvent(NetSession& s, const NetLinkEvent& e) {
     switch (e.kind) {
         case NetLinkEvent::connected:
-            if (s.guest >= 0) {
-                refuse(s, e.peer, NetRefusal::busy);
-            } else if (e.data != netProtocolVersion) {
+            // A paired guest's hello is still awaited: the guest itself may
+            // come back after a break. Strangers are told "busy" once they say hello.
+            if (e.data != netProtocolVersion) {
                 refuse(s, e.peer, NetRefusal::otherVersion);
             } else {
                 forgetKnocker(s, e.peer);
@@ -131,7 +154,11 @@ void netHostLinkEvent(NetSession& s, const NetLinkEvent& e) {
             }
             return;
         case NetLinkEvent::disconnected:
-            if (e.peer == s.guest) netLose(s, NetEventKind::otherLost);
+            if (e.peer == s.guest) {
+                // Held: the guest knocks again by itself.
+                s.guest = -1;
+                netReport(s, {NetEventKind::otherAway, 0, {}, {}, {}}, false);
+            }
             forgetKnocker(s, e.peer);
             return;
     }

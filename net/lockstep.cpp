@@ -119,7 +119,9 @@ bool lockstepReceive(Lockstep& l, const NetKeys& m, std::string& why) {
     if (m.final > l.remoteFinal) {
         for (const NetKey& key : m.keys) {
             if (key.pass <= l.remoteFinal) continue;  // had it already
-            if (l.remoteWaiting.size() >= lockstepKeyLimit || keysAt(l.remoteWaiting, key.pass) > lockstepKeysPerPass)
+            // As many a pass as a side may type (and an Escape that ends the start pause).
+            const size_t limit = lockstepKeysPerPass + (key.pass == 1 ? 1 : 0);
+            if (l.remoteWaiting.size() >= lockstepKeyLimit || keysAt(l.remoteWaiting, key.pass) >= limit)
                 return fail(why, "the other side sent too many keys");
             l.remoteWaiting.push_back(key);
         }

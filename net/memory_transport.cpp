@@ -43,6 +43,7 @@ struct Slot {
     uint32_t sequence;    // unreliable datagrams sent
     uint32_t newest;      // the newest unreliable one taken
     double lastReliable;  // when the last reliable item to the other end arrives
+    bool orphaned;        // the other end moved away: nothing comes or goes any more, not even its end
 };
 
 struct End {
@@ -62,6 +63,8 @@ struct MemoryNet {
     std::mt19937 random;
     End ends[memoryEndCount];
     std::vector<Item> inFlight;
+    bool timedOut;        // the current break has ended the connections
+    int moves[memoryEndCount];  // how often each end's address has changed
 };
 
 MemoryNet net{};
@@ -135,9 +138,10 @@ bool connectFrom(int end, const std::string& host, uint16_t port, uint32_t data,
     }
     End& e = net.ends[end];
     e = End{true, false, uint16_t(40000 + end), e.generation + 1, {}, 0, 0};
-    e.slots[0] = Slot{true, false, false, target, -1, 0, 0, 0};
+    e.slots[0] = Slot{true, false, false, target, -1, 0, 0, 0, false};
+    // A connect is sent again until the try ends; one that cannot arrive by then is lost.
     const double at = arrival(true, 0);
-    put({at, 0, target, 0, ItemKind::connect, 0, end, data, true, {}, port});
+    if (at < net.now + connectingMillis) put({at, 0, target, 0, ItemKind::connect, 0, end, data, true, {}, port});
     // Unanswered, the try ends; an answer makes this item stale.
     put({net.now + connectingMillis, 0, end, 0, ItemKind::gone, 0, -1, 0, true, {}, 0});
     return true;
@@ -173,7 +177,7 @@ bool receiveAt(int end, NetLinkEvent& event) {
                 if (!e.listening || e.port != item.port) continue;
                 const int slot = freeSlot(e);
                 if (slot < 0) continue;
-                e.slots[slot] = Slot{true, true, false, item.fromEnd, item.slot, 0, 0, 0};
+                e.slots[slot] = Slot{true, true, false, item.fromEnd, item.slot, 0, 0, 0, false};
                 sendReliable(end, slot, ItemKind::accept, {});
                 // The answer carries this end's slot.
                 net.inFlight.back().data = uint32_t(slot);
@@ -192,7 +196,7 @@ bool receiveAt(int end, NetLinkEvent& event) {
             }
             case ItemKind::datagram: {
                 Slot& s = e.slots[item.slot];
-                if (!s.used || s.closing || !s.connected) continue;
+                if (!s.used || s.closing || !s.connected || s.orphaned) continue;
                 if (!item.reliable) {
                     if (item.data <= s.newest) continue;
                     s.newest = item.data;
@@ -234,6 +238,7 @@ void sendFrom(int end, int peer, const std::string& bytes, bool reliable) {
     if (!e.open || peer < 0 || peer >= slotCount) return;
     Slot& s = e.slots[peer];
     if (!s.used || !s.connected || s.closing || bytes.size() > netMessageLimit) return;
+    if (s.orphaned) return;
     e.sent += uint32_t(bytes.size()) + headerBytes;
     if (reliable) {
         sendReliable(end, peer, ItemKind::datagram, bytes);
@@ -249,7 +254,7 @@ void disconnectAt(int end, int peer) {
     if (!e.open || peer < 0 || peer >= slotCount) return;
     Slot& s = e.slots[peer];
     if (!s.used || s.closing) return;
-    if (s.otherSlot < 0) {
+    if (s.otherSlot < 0 || s.orphaned) {
         // Not answered yet: the try just ends.
         s.closing = true;
         put({net.now, 0, end, 0, ItemKind::gone, peer, 0, 0, true, {}, 0});
@@ -315,18 +320,45 @@ void memoryNetReset(const MemoryLinkConditions& conditions) {
     net.order = 0;
     net.random.seed(conditions.seed);
     net.inFlight.clear();
+    net.timedOut = false;
+    for (int& moved : net.moves) moved = 0;
     for (End& e : net.ends) e = End{false, false, 0, e.generation + 1, {}, 0, 0};
 }
 
 void memoryNetBreak(double from, double to) {
     net.conditions.breakFrom = from;
     net.conditions.breakTo = to;
+    net.timedOut = false;
 }
 
-void memoryNetAdvance(double millis) { net.now += millis; }
+void memoryNetMoveEnd(int end) {
+    ++net.moves[end];
+    End& e = net.ends[end];
+    for (int i = 0; i < slotCount; ++i) {
+        Slot& s = e.slots[i];
+        if (!s.used || s.closing) continue;
+        if (s.otherSlot >= 0) net.ends[s.otherEnd].slots[s.otherSlot].orphaned = true;
+        put({net.now, 0, end, 0, ItemKind::gone, i, 0, 0, true, {}, 0});
+        s.closing = true;
+    }
+}
+
+void memoryNetAdvance(double millis) {
+    net.now += millis;
+    // A break as long as the link's timeout ends every connection: each end hears of it.
+    if (net.timedOut || !broken(net.now) || net.now - net.conditions.breakFrom < linkTimeoutMillis) return;
+    net.timedOut = true;
+    for (int end = 0; end < memoryEndCount; ++end)
+        for (int i = 0; i < slotCount; ++i) {
+            Slot& s = net.ends[end].slots[i];
+            if (!s.used || s.closing || !s.connected) continue;
+            put({net.now, 0, end, 0, ItemKind::gone, i, 0, 0, true, {}, 0});
+            s.closing = true;
+        }
+}
 
 double memoryNetNow() { return net.now; }
 
 const NetTransport& memoryTransport(int end) { return transports[end]; }
 
-std::string memoryEndAddress(int end) { return "10.0.0." + std::to_string(end + 1); }
+std::string memoryEndAddress(int end) { return "10." + std::to_string(net.moves[end]) + ".0." + std::to_string(end + 1); }

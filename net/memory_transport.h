@@ -9,7 +9,9 @@
 // 3 s); the unreliable channel loses datagrams and drops one older than the
 // newest taken; the reliable one loses none and keeps their order (a lost
 // datagram comes a round trip later, one sent during a break once it is
-// over); a break longer than 8 s ends the connection on both ends.
+// over); a break longer than 8 s ends the connection on both ends (ENet's
+// pings go unanswered). An end's address may change under its connections,
+// as a guest's does when it moves to another network.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,9 @@ struct MemoryLinkConditions {
 void memoryNetReset(const MemoryLinkConditions& conditions);
 // A break from `from` to `to` (simulated milliseconds), in place of the one set before.
 void memoryNetBreak(double from, double to);
+// End `end` is known by a new address from now on: its connections are gone
+// for it at once, while the other ends hear nothing more of them.
+void memoryNetMoveEnd(int end);
 // Moves the simulated clock on; what falls due meanwhile waits to be received.
 void memoryNetAdvance(double millis);
 double memoryNetNow();

@@ -166,10 +166,15 @@ std::string encodeHello(const NetHello& hello) {
     w.u16(hello.protocol);
     w.u32(hello.code);
     w.u8(uint8_t(hello.font));
+    w.u64(hello.token);
     return w.bytes;
 }
 
-std::string encodeWelcome() { return begin(NetType::welcome).bytes; }
+std::string encodeWelcome(uint64_t token) {
+    Writer w = begin(NetType::welcome);
+    w.u64(token);
+    return w.bytes;
+}
 
 std::string encodeRefuse(const NetRefuse& refuse) {
     Writer w = begin(NetType::refuse);
@@ -249,15 +254,18 @@ bool decodeMessage(std::string_view bytes, NetMessage& m, std::string& why) {
         case NetType::hello:
             m.hello.protocol = r.u16();
             m.hello.code = r.u32();
-            if (!readFont(r, m.hello.font) || !r.done()) return fail(why, "a malformed hello");
+            if (!readFont(r, m.hello.font)) return fail(why, "a malformed hello");
+            m.hello.token = r.u64();
+            if (!r.done()) return fail(why, "a malformed hello");
             return true;
         case NetType::welcome:
+            m.token = r.u64();
             if (!r.done()) return fail(why, "a malformed welcome");
             return true;
         case NetType::refuse: {
             const uint8_t reason = r.u8();
             m.refuse.protocol = r.u16();
-            if (!readFont(r, m.refuse.font) || !r.done() || reason < 1 || reason > 5)
+            if (!readFont(r, m.refuse.font) || !r.done() || reason < 1 || reason > 6)
                 return fail(why, "a malformed refusal");
             m.refuse.why = NetRefusal(reason);
             return true;
@@ -273,6 +281,8 @@ bool decodeMessage(std::string_view bytes, NetMessage& m, std::string& why) {
         case NetType::pause:
         case NetType::resume:
         case NetType::outOfStep:
+        case NetType::raceCut:
+        case NetType::skip:
         case NetType::leave:
         case NetType::alive:
             m.race = r.u32();

@@ -24,7 +24,7 @@ constexpr size_t netKeysPerMessage = 160;
 
 enum class NetType : uint8_t {
     hello = 1,      // guest to host, first: the join code and what the guest draws with
-    welcome = 2,    // host to guest: joined
+    welcome = 2,    // host to guest: joined, with the token a guest comes back with after a break
     refuse = 3,     // host to guest: not joined, and why
     start = 4,      // host to guest: a race begins, with everything it depends on
     keys = 5,       // both ways, unreliable: the sender's keys of a race so far
@@ -34,6 +34,8 @@ enum class NetType : uint8_t {
     outOfStep = 9,  // both ways: the fingerprints differ, the race is ended
     leave = 10,     // both ways: the sender leaves
     alive = 11,     // both ways, unreliable: the sender is there (sent when nothing else has gone for a while)
+    raceCut = 12,   // both ways: the sender's user ended the race while it waited for the receiver's keys
+    skip = 13,      // both ways: the sender's user skipped the start pause's wait to its countdown
 };
 
 // Why a host refuses a guest.
@@ -43,6 +45,7 @@ enum class NetRefusal : uint8_t {
     otherVersion = 3, // the guest speaks another protocol version
     otherFont = 4,    // the two games draw the winner's name with different fonts
     brokenHello = 5,  // the first message was not a hello
+    unknownGuest = 6, // a guest coming back after a break that the host has given up (or never knew)
 };
 
 // Which font the winner's name is drawn with on a machine.
@@ -55,6 +58,7 @@ struct NetHello {
     uint16_t protocol;        // the guest's netProtocolVersion
     uint32_t code;            // the join code the user typed
     NetFont font;             // what the guest draws with
+    uint64_t token;           // 0 for a first join; coming back after a break, the welcome's token
 };
 
 struct NetRefuse {
@@ -106,15 +110,16 @@ struct NetMessage {
     NetKeys keys;
     NetRaceEnd raceEnd;
     uint32_t race;     // pause, resume, outOfStep: the race they are about
+    uint64_t token;    // welcome: the guest's token
 };
 
 std::string encodeHello(const NetHello& hello);
-std::string encodeWelcome();
+std::string encodeWelcome(uint64_t token);
 std::string encodeRefuse(const NetRefuse& refuse);
 std::string encodeStart(const NetStart& start);
 std::string encodeKeys(const NetKeys& keys);
 std::string encodeRaceEnd(const NetRaceEnd& end);
-// pause, resume, outOfStep, leave and alive: the type and the race (0 for leave and alive).
+// pause, resume, outOfStep, raceCut, skip, leave and alive: the type and the race (0 for leave and alive).
 std::string encodeSignal(NetType type, uint32_t race);
 
 // Reads one message; false (and `why` says what is wrong) if the bytes are

@@ -4,12 +4,15 @@
 // connection, a side that is silent for 2.5 s is taken for gone.
 #include "net/session.h"
 
+#include <algorithm>
+
 #include "net/session_steps.h"
 
 int netOtherPeer(const NetSession& s) { return s.role == NetRole::host ? s.guest : s.host; }
 
 void netSend(NetSession& s, const std::string& bytes, bool reliable) {
-    s.setup.link.send(netOtherPeer(s), bytes, reliable);
+    // In a break whose link is gone it goes nowhere; what matters goes again once the other side is back.
+    if (netOtherPeer(s) >= 0) s.setup.link.send(netOtherPeer(s), bytes, reliable);
     s.lastSentAnyAt = s.setup.link.now();
 }
 
@@ -26,6 +29,10 @@ void netReport(NetSession& s, const NetEvent& event, bool standing) {
 void netLose(NetSession& s, NetEventKind why) {
     netEndLockstep(s);
     s.ended = false;
+    s.paired = false;
+    s.rejoining = false;
+    s.passWaitedFrom = 0;
+    s.raceCut = false;
     if (s.role == NetRole::host) {
         if (s.guest >= 0) s.setup.link.disconnect(s.guest);
         s.guest = -1;
@@ -55,9 +62,20 @@ void netReceive(NetSession& s, const std::string& bytes) {
             netStartCame(s, m.start);
             return;
         case NetType::pause:
-        case NetType::resume: netHoldCame(s, m.type, m.race); return;
-        case NetType::raceEnd: netRaceEndCame(s, m.raceEnd); return;
-        case NetType::outOfStep: netOutOfStepCame(s, m.race); return;
+        case NetType::resume:
+            if (!netHoldCame(s, m.type, m.race)) break;
+            return;
+        case NetType::raceEnd:
+            if (!netRaceEndCame(s, m.raceEnd)) break;
+            return;
+        case NetType::outOfStep:
+        case NetType::raceCut:
+        case NetType::skip:
+            if (!netRaceInRange(s, m.race)) break;
+            if (m.type == NetType::outOfStep) netOutOfStepCame(s, m.race);
+            else if (m.type == NetType::raceCut) netRaceCutCame(s, m.race);
+            else if (s.inLockstep && m.race == s.lockstep.race) netReport(s, {NetEventKind::skipCountdown, 0, {}, {}}, false);
+            return;
         case NetType::leave: netLose(s, NetEventKind::otherLeft); return;
         case NetType::alive: return;
         case NetType::hello:
@@ -69,7 +87,26 @@ void netReceive(NetSession& s, const std::string& bytes) {
 
 NetRole netRole(const NetSession& s) { return s.role; }
 
-bool netJoined(const NetSession& s) { return netOtherPeer(s) >= 0; }
+bool netJoined(const NetSession& s) { return s.paired; }
+
+namespace {
+
+// How long the other side has not been heard of, or has sent no keys for the pass waited for.
+double quietMillis(const NetSession& s, double now) {
+    double quiet = now - s.lastHeardAt;
+    if (s.passWaitedFrom > 0) quiet = std::max(quiet, now - std::max(s.passWaitedFrom, s.keysCameAt));
+    return quiet;
+}
+
+}  // namespace
+
+double netWaitLeftMillis(const NetSession& s) {
+    if (!s.paired) return -1;
+    const double now = s.setup.link.now();
+    const double quiet = quietMillis(s, now);
+    if (netOtherPeer(s) >= 0 && s.passWaitedFrom <= 0 && quiet < netQuietMillis) return -1;
+    return std::max(netHoldMillis - quiet, 0.0);
+}
 
 int netFd(const NetSession& s) { return s.role == NetRole::none && !s.joining ? -1 : s.setup.link.fd(); }
 
@@ -95,9 +132,9 @@ void netServe(NetSession& s) {
     }
     if (s.role == NetRole::none) return;  // turned away while serving
     if (s.role == NetRole::host) netTendDoor(s, now);
-    const int other = netOtherPeer(s);
-    if (other >= 0 && now - s.lastHeardAt > netSilenceMillis) netLose(s, NetEventKind::otherLost);
-    if (other >= 0 && now - s.lastSentAnyAt >= netAliveMillis) netSend(s, encodeSignal(NetType::alive, 0), false);
+    else netTendKnock(s, now);
+    if (s.paired && quietMillis(s, now) > netHoldMillis) netLose(s, NetEventKind::otherLost);
+    if (netOtherPeer(s) >= 0 && now - s.lastSentAnyAt >= netAliveMillis) netSend(s, encodeSignal(NetType::alive, 0), false);
     netLinger(s, now);
     s.setup.link.flush();
 }
@@ -121,6 +158,9 @@ void netLeave(NetSession& s) {
     if (netOtherPeer(s) >= 0) netSend(s, encodeSignal(NetType::leave, 0), true);
     s.setup.link.close();
     s.role = NetRole::none;
+    s.paired = false;
+    s.rejoining = false;
+    s.joining = false;
 }
 
 void netClose(NetSession& s) {

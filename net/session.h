@@ -46,14 +46,17 @@ enum class NetEventKind : uint8_t {
     guestJoined,    // host: a guest is in
     otherFont,      // host: a guest was turned away, it draws with `font`, this machine not
     wrongCodes,     // host: `pass` wrong join codes have come from `address`
+    otherAway,      // the other side's link broke: it is waited for (the guest knocks again by itself)
+    otherBack,      // the other side is back after a break: the race goes on where it stood
     otherLeft,      // the other side said it leaves
-    otherLost,      // the other side's link broke, or it was silent too long
+    otherLost,      // the other side was not heard of (or sent no keys for the pass waited for) too long
     otherBroke,     // the other side broke the protocol; it is dropped
     outOfStep,      // the races' fingerprints differ after `pass`; the race ends
     endsDiffer,     // both races ended, but not at the same pass with the same picture
     hold,           // the other side paused the race
     goOn,           // the other side let it go on
     cutStart,       // the other side ended the start pause by Escape
+    skipCountdown,  // the other side skipped the start pause's wait to its countdown
     endRace,        // the race cannot go on: the other side is gone, or the races are out of step
     nextRace,       // guest: the host has started the next race
 };
@@ -122,11 +125,17 @@ struct NetSession {
     double codeChecks;               // join codes that may be checked now (refilled at netCodeChecksPerSecond)
     double codeChecksAt;             // when codeChecks was last refilled
     uint32_t races;                  // races started with a guest
+    uint64_t token;                  // the joined guest's token, which it comes back with after a break
     // The guest.
     bool joining;                    // knocking at the host's door, not yet answered
     uint32_t joinCode;               // the code it knocks with
     double giveUpAt;                 // when it stops waiting for an answer
-    int host = -1;                   // the host's peer
+    int host = -1;                   // the host's peer (-1 while its link is gone)
+    std::string hostAddress;         // where the host is, to knock again after a break
+    uint16_t hostPort;
+    bool rejoining;                  // the link to the host broke: knocking again with the token
+    bool knockOn;                    // knocking goes on until the host answers (the user chose to wait)
+    double retryAt;                  // a knock that could not start is tried again then (0: none waits)
     bool startWaiting;               // a race's start has come and not been run yet
     NetStart start;                  // the latest race's start
     double startCameAt;              // when it came
@@ -141,10 +150,18 @@ struct NetSession {
     NetRaceEnd otherEnd;             // and how it ended there
     bool outOfStepSent;              // this side told the other the races differ
     bool startCut;                   // the other side's Escape has ended the start pause here
+    double escapeTypedAt;            // when an Escape was typed here for the race (0: none)
+    uint8_t heldBy;                  // the player whose pause the pass just taken holds the race at (0: none)
+    uint32_t holdsIgnoredUpTo;       // pauses stamped before the last one took effect are not taken again
+    bool raceCut;                    // the race was ended by an Escape while it waited: its ends are not compared
     double raceBeganAt;              // when the race's seed was drawn
     double stalledMillis;            // the race's passes waited this long for the other side
     uint32_t sentBefore;             // the link's bytes as the race began
     uint32_t receivedBefore;
+    // Breaks.
+    bool paired;                     // the other side is joined (also while its link is gone in a break)
+    double keysCameAt;               // when the other side's keys last went further
+    double passWaitedFrom;           // since when the pass asked for waits for the other side's keys (0: none waits)
     // For the game.
     std::deque<NetEvent> events;     // what happened, not yet taken
     NetEvent latest;                 // what the host's menu or the guest's window says (none: nothing)
@@ -179,6 +196,14 @@ void netServe(NetSession& session);
 // Called by the game after serving (and after a race's calls): the next
 // event, taken; false if there is none.
 bool netTakeEvent(NetSession& session, NetEvent& event);
+// How long the session still waits for the other side, in milliseconds, if
+// it waits for it now: nothing was heard of it for a while (or no keys came
+// for the pass waited for); -1 if it does not wait. After netHoldMillis the
+// other side is given up (otherLost).
+double netWaitLeftMillis(const NetSession& session);
+// The guest, once the session with the host has ended: knocks at the same
+// host with the same code again, until it answers (joined) or turns it away.
+void netJoinAgain(NetSession& session);
 // The host: the smoothed round trip to the guest in milliseconds, and the
 // input delay a race would have now, in passes.
 double netRoundTrip(const NetSession& session);
@@ -203,11 +228,18 @@ double netStartPauseLeft(const NetSession& session);
 void netTypeKey(NetSession& session, KeyStroke key);
 // Escape in the start pause, for both sides.
 void netEscapeInStartPause(NetSession& session);
-// The user here paused the race, or let it go on.
+// The user here paused the race: in lockstep the pause is stamped for a
+// pass, and both sides hold the race before it (netPassHeldBy); or let it go on.
 void netHold(NetSession& session);
+// After netPassKeys: the player whose pause holds the race before this pass (0: none).
+uint8_t netPassHeldBy(const NetSession& session);
+// The user here skipped the start pause's wait: the other side is told.
+void netSkipCountdown(NetSession& session);
 void netGoOn(NetSession& session);
 // As `pass` is about to begin: whether its keys are all here (if not, the
-// game waits, serving, and asks again).
+// game waits, serving, and asks again). An Escape typed here ends a race
+// that waits for the other side at once (endRace), whatever it sends; the
+// other side is told.
 bool netPassReady(NetSession& session, uint32_t pass);
 // Once ready: the pass's keys to queue (both sides' in the same order); the
 // surface's fingerprint is taken when one is due.

@@ -14,11 +14,13 @@ constexpr double netWrongCodeMemoryMillis = 600000;  // an address's wrong codes
 constexpr size_t netWrongCodeAddresses = 1024;       // at most this many addresses are remembered
 constexpr double netCodeChecksPerSecond = 10;        // join codes checked at most, from all addresses together
 constexpr double netCodeChecksAtOnce = 10;           // and at most this many in a burst
-constexpr double netSilenceMillis = 2500;    // a side not heard of for this long is gone
+constexpr double netHoldMillis = 30000;      // a side not heard of (or sending no keys for the pass waited for) this long is gone
+constexpr double netQuietMillis = 2500;      // a side not heard of this long is waited for, and the wait is shown
 constexpr double netAliveMillis = 250;       // a side that has sent nothing for this long says it is there
-constexpr double netLingerMillis = 10000;    // after a race, its last keys are sent again until the other side has ended it too
+constexpr double netLingerMillis = 40000;    // after a race, its last keys are sent again until the other side has ended it too
 constexpr double netResendMillis = 20;       // a stalled side sends its keys again this often
 constexpr double netJoinMillis = 10000;      // a guest waits this long for the host's answer
+constexpr double netEscapeMillis = 300;      // an Escape typed here ends the race here once its pass has waited this long
 
 // session.cpp
 int netOtherPeer(const NetSession& s);
@@ -43,6 +45,8 @@ void netTendDoor(NetSession& s, double now);
 void netGuestLinkEvent(NetSession& s, const NetLinkEvent& e);
 // Once a serve while knocking: gives up once the join's time is over.
 void netTendKnock(NetSession& s, double now);
+// The host's link broke: the guest knocks again with its token.
+void netKnockAgain(NetSession& s);
 void netStartCame(NetSession& s, const NetStart& start);
 
 // race_lockstep.cpp
@@ -50,8 +54,13 @@ void netStartCame(NetSession& s, const NetStart& start);
 void netEndLockstep(NetSession& s);
 // False if the keys break the protocol.
 bool netKeysCame(NetSession& s, const NetKeys& keys);
-void netHoldCame(NetSession& s, NetType type, uint32_t race);
-void netRaceEndCame(NetSession& s, const NetRaceEnd& end);
+// False for a race out of range: one the host has not started.
+bool netRaceInRange(const NetSession& s, uint32_t race);
+bool netHoldCame(NetSession& s, NetType type, uint32_t race);
+bool netRaceEndCame(NetSession& s, const NetRaceEnd& end);
 void netOutOfStepCame(NetSession& s, uint32_t race);
+void netRaceCutCame(NetSession& s, uint32_t race);
 // Once a serve: after the race its last keys go again until the other side has ended it too.
 void netLinger(NetSession& s, double now);
+// The other side is back after a break: what of the race it may have missed goes again.
+void netSendAgain(NetSession& s);

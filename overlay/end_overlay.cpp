@@ -48,12 +48,18 @@ void paintEnd() {
               colourLightGrey}}));
         centred.push_back(true);
     }
-    left.push_back(placeRuns({{keyNameOf(keyBindings, KeyAction::next), colourWhite},
-                              {framedText(" ", "nächstes Rennen", "     "), colourLightGrey},
-                              {keyNameOf(keyBindings, KeyAction::go), colourWhite},
-                              {framedText(" ", "Menü"), colourLightGrey}}));
+    if (raceOverlay.guest) {
+        // The guest's end pause only goes on: the host starts the next race.
+        left.push_back(placeRuns({{keyNameOf(keyBindings, KeyAction::go), colourWhite},
+                                  {framedText(" ", "weiter"), colourLightGrey}}));
+    } else {
+        left.push_back(placeRuns({{keyNameOf(keyBindings, KeyAction::next), colourWhite},
+                                  {framedText(" ", "nächstes Rennen", "     "), colourLightGrey},
+                                  {keyNameOf(keyBindings, KeyAction::go), colourWhite},
+                                  {framedText(" ", "Menü"), colourLightGrey}}));
+    }
     centred.push_back(true);
-    if (!raceOverlay.pads[1].empty() || !raceOverlay.pads[2].empty()) {
+    if (!raceOverlay.guest && (!raceOverlay.pads[1].empty() || !raceOverlay.pads[2].empty())) {
         left.push_back(placeRuns({{"A", colourWhite},
                                   {framedText(" ", "nächstes Rennen", "     "), colourLightGrey},
                                   {"Start", colourWhite},

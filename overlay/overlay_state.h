@@ -24,6 +24,7 @@ struct RaceOverlay {
     std::string note;       // the notice's line, or a line under the pause's title (code page 437); "" for none
     int you;                // the worm the player at this machine steers in a network race, marked at the start; 0 for none
     bool classic;           // --classic: nothing is shown at all
+    bool guest;             // the window of a network race's guest: its end pause can only go on
     uint32_t version;       // grows with every change of what is shown
 };
 extern RaceOverlay raceOverlay;

@@ -135,9 +135,17 @@ void paintPaused() {
     paintPanel(screenTextIn("Hinweis", "Pause"), lines);  // the notice's title, not the key's name
 }
 
+// The note, a line of the panel for each of its lines.
 void paintNotice() {
-    paintPanel("", {{{fitted(raceOverlay.note, overlayTextSize, arenaInside.right - arenaInside.left - 60),
-                      colourWhite}}});
+    std::vector<Runs> lines;
+    for (size_t at = 0; at <= raceOverlay.note.size();) {
+        const size_t end = std::min(raceOverlay.note.find('\n', at), raceOverlay.note.size());
+        lines.push_back({{fitted(raceOverlay.note.substr(at, end - at), overlayTextSize,
+                                 arenaInside.right - arenaInside.left - 60),
+                          lines.empty() ? colourWhite : colourLightGrey}});
+        at = end + 1;
+    }
+    paintPanel("", lines);
 }
 
 // A watched race at double pace: "2x" in the arena's top right corner.

@@ -184,13 +184,17 @@ bool playerBlocks(std::vector<Block>& blocks, size_t level) {
         return columnX[j] + runsWidth(keyAndLabel(text, label), overlayTextSize) <= room ? text
                                                                                         : fitted(text, overlayTextSize, free);
     };
-    for (int p = 0; p < 2; ++p) {
+    // In a network race, the one block of the player at this machine: its
+    // own name over the first key set, which steers it there.
+    const int only = raceOverlay.you != 0 ? roster.seat[raceOverlay.you].player : 0;
+    for (int set = 0; set < (only != 0 ? 1 : 2); ++set) {
+        const int p = only != 0 ? only - 1 : set;
         Block block;
         block.push_back(cell({{shownNames[p], wormColourOf(wormOfPlayer(uint8_t(p + 1)))}}, 0, 0));
         int y = above ? overlayRowHeight : 0;
         for (const std::vector<int>& row : rows) {
             for (size_t j = 0; j < row.size(); ++j)
-                block.push_back(cell(keyAndLabel(cut(keys[p][row[j]], j, labels[row[j]]), labels[row[j]]), columnX[j], y));
+                block.push_back(cell(keyAndLabel(cut(keys[set][row[j]], j, labels[row[j]]), labels[row[j]]), columnX[j], y));
             y += overlayRowHeight;
         }
         if (!shownPads[p].empty()) {

@@ -77,6 +77,7 @@ bool stopsIgnored;        // SIGTSTP was ignored at start (no job control): Ctrl
 constexpr unsigned endingSeconds = 2;  // how long the game may take to end in order after a signal
 
 volatile sig_atomic_t started = 0;    // between terminalStart and terminalRestore
+volatile sig_atomic_t signalsTaken = 0;  // the end signals are the game's, with or without the terminal
 volatile sig_atomic_t raw = 0;        // the terminal is the game's, in raw mode
 volatile sig_atomic_t redrawAll = 0;  // continued or resized: measure the terminal, clear it and draw every row
 volatile sig_atomic_t holding = 0;    // the backend holds the signals that end the game (terminalHoldEndSignals)
@@ -510,7 +511,24 @@ int readAndPostKeys() {
     return posted;
 }
 
+// The signals that end the game become its own: they end it in order while held.
+void takeEndSignals() {
+    sigemptyset(&handledSignals);
+    for (int signo : endSignals) sigaddset(&handledSignals, signo);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(&handledSignals, signo);
+    sigaddset(&handledSignals, SIGTSTP);
+    sigaddset(&handledSignals, SIGCONT);
+    sigaddset(&handledSignals, SIGWINCH);
+    for (int signo : endSignals) takeSignal(signo, onEndSignal);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) takeSignal(signo, onEndSignal);
+    signalsTaken = 1;
+}
+
 }  // namespace
+
+void terminalTakeEndSignals() {
+    if (!signalsTaken) takeEndSignals();
+}
 
 const char* terminalStart() {
     if (!isatty(inFd)) return tr("die Standardeingabe ist kein Terminal");
@@ -538,15 +556,7 @@ const char* terminalStart() {
     rawModes.c_cc[VMIN] = 1;                 // a read returns as soon as one byte is there
     rawModes.c_cc[VTIME] = 0;                // and waits for it without a time limit
 
-    sigemptyset(&handledSignals);
-    for (int signo : endSignals) sigaddset(&handledSignals, signo);
-    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(&handledSignals, signo);
-    sigaddset(&handledSignals, SIGTSTP);
-    sigaddset(&handledSignals, SIGCONT);
-    sigaddset(&handledSignals, SIGWINCH);
-
-    for (int signo : endSignals) takeSignal(signo, onEndSignal);
-    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) takeSignal(signo, onEndSignal);
+    takeEndSignals();
     for (size_t i = 0; i < std::size(crashSignals); ++i) setHandler(crashSignals[i], onCrashSignal, &crashPrevious[i]);
     stopsIgnored = !takeSignal(SIGTSTP, onStop);
     setHandler(SIGCONT, onContinue);
@@ -638,7 +648,7 @@ void terminalReadKeys(int millis) {
 int terminalInputFd() { return started ? inFd : -1; }
 
 int terminalPoll(pollfd* fds, nfds_t count, int millis) {
-    if (!started) return poll(fds, count, millis);
+    if (!started && !signalsTaken) return poll(fds, count, millis);
     // The signals stay blocked from the look at endingBy until the sleep
     // begins, so that one coming in between wakes the sleep.
     sigset_t before;

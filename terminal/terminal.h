@@ -53,6 +53,10 @@ void terminalSetEndingHook(void (*hook)());
 // if no handler had been installed. Letting go ends the game at once if a
 // signal was noted meanwhile.
 void terminalHoldEndSignals(bool hold);
+// Called by a game without the terminal (network play's guest): the signals
+// that end the game become its own all the same, held and ended in order in
+// its waits (terminalPoll), as with the terminal.
+void terminalTakeEndSignals();
 // Called whenever there is something to say once the game has ended (the
 // replays that could not be saved): `text`, whole lines, replaces the note
 // that is written to standard error once the terminal is restored, however

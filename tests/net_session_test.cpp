@@ -1,7 +1,7 @@
 // Network play's session, both sides in this process on the in-memory
 // transport: the host's door (the right and a wrong code, another version,
 // another font, a guest already in, a guest that says nothing), silence and
-// leaving ending the session, a short break ridden out, a race's keys
+// leaving ending the session, breaks held and the guest back after them, a race's keys
 // queued alike on both sides and the races out of step when they are not,
 // and a whole race run again from each side's keys ending with the same
 // picture and the same replay.
@@ -52,6 +52,13 @@ std::vector<NetEventKind> kinds(const SessionSide& side) {
     std::vector<NetEventKind> out;
     for (const NetEvent& e : side.events) out.push_back(e.kind);
     return out;
+}
+
+TEST(SessionAlone, AGameOfOneMachineDrawsItsOwnSeedWithoutALink) {
+    NetSession alone{};
+    EXPECT_EQ(netRaceSeed(alone, 42, NetScore{}), 42u);
+    EXPECT_FALSE(netInLockstep(alone));
+    EXPECT_EQ(netWaitLeftMillis(alone), -1);
 }
 
 TEST_F(Session, TheRightCodeJoinsAndAWrongOneIsRefusedAndCountedOnTheHost) {
@@ -114,7 +121,7 @@ TEST_P(Door, TurnsTheKnockerAwayWithTheReason) {
         runSides(1, random);
         for (NetLinkEvent e{}; peer.receive(e);) {
             if (e.kind == NetLinkEvent::connected && k.sendsHello)
-                peer.send(e.peer, encodeHello({k.helloProtocol, host.session.code, NetFont::builtin}), true);
+                peer.send(e.peer, encodeHello({k.helloProtocol, host.session.code, NetFont::builtin, 0}), true);
             NetMessage m{};
             std::string why;
             if (e.kind == NetLinkEvent::received && decodeMessage(e.bytes, m, why) && m.type == NetType::refuse) {
@@ -181,7 +188,7 @@ void tendStranger(Stranger& s, uint32_t wrongCode) {
     for (NetLinkEvent e{}; t.receive(e);) {
         if (e.kind == NetLinkEvent::connected) {
             s.connected = true;
-            if (s.guesses) t.send(e.peer, encodeHello({netProtocolVersion, wrongCode, NetFont::builtin}), true);
+            if (s.guesses) t.send(e.peer, encodeHello({netProtocolVersion, wrongCode, NetFont::builtin, 0}), true);
         }
         NetMessage m{};
         std::string why;
@@ -256,7 +263,7 @@ TEST_F(Session, ManyAddressesGuessTogetherNoFasterThanTheDoorChecks) {
 TEST_F(Session, AGuestThatBreaksTheProtocolIsDropped) {
     join(host.session.code);
     ASSERT_TRUE(netJoined(host.session));
-    guest.session.setup.link.send(guest.session.host, encodeWelcome(), true);
+    guest.session.setup.link.send(guest.session.host, encodeWelcome(1), true);
     runSides(100, random);
     EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::otherBroke}));
     EXPECT_FALSE(netJoined(host.session));
@@ -288,66 +295,110 @@ TEST_F(Session, EitherSideLeavingEndsTheSessionOnTheOther) {
     EXPECT_FALSE(netJoined(guest.session));
 }
 
-// A break of the wire, between races or during one: one the session bears
-// goes by unseen; a longer one ends it on both sides within a moment of
-// 2.5 s of silence.
-struct Break {
+// A guest whose race stands still while its session goes on talking: the
+// host's Escape ends the host's race at once, and the guest's as soon as it
+// hears of it; without an Escape the host waits 30 s for the pass's keys
+// and then gives the guest up, though it was heard all along.
+struct Freeze {
     const char* name;
-    double millis;
-    bool inRace;
-    bool ridden;
+    bool escapeOnHost;
 };
 
-void PrintTo(const Break& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Freeze& f, std::ostream* os) { *os << f.name; }
 
-class WireBreak : public Session, public testing::WithParamInterface<Break> {};
+class FrozenGuest : public Session, public testing::WithParamInterface<Freeze> {};
 
-TEST_P(WireBreak, IsRiddenOutOrEndsTheSessionOnBothSides) {
-    const Break& b = GetParam();
+TEST_P(FrozenGuest, IsEndedByTheHostsEscapeOrTakenForSilent) {
     join(host.session.code);
-    ASSERT_TRUE(netJoined(guest.session));
-    for (SessionSide* side : {&host, &guest}) {
-        side->typeChance = 0.3;
-        side->keysToType = {'a', 'd', 'w', '4', '6'};
-    }
-    if (b.inRace) {
-        beginSideRace(host, 99);
-        runSides(11000, random);
-        ASSERT_TRUE(guest.race.started);
-    }
-    const double from = memoryNetNow();
-    memoryNetBreak(from, from + b.millis);
-    runSides(b.millis + 3000, random);
-    if (b.ridden) {
-        EXPECT_TRUE(netJoined(host.session) && netJoined(guest.session));
-        EXPECT_FALSE(reported(host, NetEventKind::otherLost));
-        EXPECT_FALSE(reported(guest, NetEventKind::otherLost));
-        if (b.inRace) {
-            runSides(10000, random);
-            EXPECT_TRUE(host.race.ended && guest.race.ended);
-            EXPECT_EQ(host.race.pass, sessionRacePasses + 1);
-            EXPECT_EQ(host.race.queued, guest.race.queued);
-            EXPECT_FALSE(reported(host, NetEventKind::endsDiffer));
+    beginSideRace(host, 5);
+    runSides(11000, random);
+    ASSERT_TRUE(guest.race.started && !host.race.ended);
+    guest.frozen = true;
+    runSides(1000, random);
+    ASSERT_FALSE(host.race.ended) << "the host ran on without the guest's keys";
+    if (GetParam().escapeOnHost) {
+        netTypeKey(host.session, plainKey(keyEscape));
+        const double typedAt = memoryNetNow();
+        for (int ms = 0; ms < 2000 && !host.race.ended; ++ms) runSides(1, random);
+        ASSERT_TRUE(host.race.ended);
+        EXPECT_LT(memoryNetNow() - typedAt, 500);
+        runSides(100, random);
+        EXPECT_TRUE(reported(host, NetEventKind::endRace));
+        EXPECT_TRUE(reported(guest, NetEventKind::endRace)) << "the guest did not hear of the Escape";
+        guest.frozen = false;
+        runSides(1000, random);
+        for (SessionSide* side : {&host, &guest}) {
+            EXPECT_TRUE(netJoined(side->session));
+            EXPECT_FALSE(reported(*side, NetEventKind::endsDiffer));
+            EXPECT_FALSE(reported(*side, NetEventKind::otherLost));
         }
         return;
     }
-    for (SessionSide* side : {&host, &guest}) {
-        ASSERT_TRUE(reported(*side, NetEventKind::otherLost));
-        EXPECT_FALSE(netJoined(side->session));
-        EXPECT_FALSE(netInLockstep(side->session));
-    }
-    EXPECT_EQ(reported(host, NetEventKind::endRace), b.inRace);
-    EXPECT_TRUE(reported(guest, NetEventKind::endRace));
+    runSides(27000, random);
+    EXPECT_FALSE(reported(host, NetEventKind::otherLost));
+    EXPECT_GT(netWaitLeftMillis(host.session), 0);
+    runSides(3000, random);
+    EXPECT_TRUE(reported(host, NetEventKind::otherLost));
+    EXPECT_TRUE(host.race.ended);
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, WireBreak,
-                         testing::Values(Break{"ShortBetweenRaces", 1500, false, true},
-                                         Break{"ShortInARace", 1500, true, true},
-                                         Break{"LongerInARace", 2200, true, true},
-                                         Break{"TooLongBetweenRaces", 3000, false, false},
-                                         Break{"TooLongInARace", 3000, true, false},
-                                         Break{"LongerThanTheLinkBears", 9000, true, false}),
-                         [](const testing::TestParamInfo<Break>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Freezes, FrozenGuest,
+                         testing::Values(Freeze{"EscapeOnTheHost", true}, Freeze{"NoEscape", false}),
+                         [](const testing::TestParamInfo<Freeze>& c) { return std::string(c.param.name); });
+
+TEST_F(Session, AGuestsKeysForPlayerOneAreDroppedByTheHost) {
+    join(host.session.code);
+    beginSideRace(host, 5);
+    runSides(10500, random);
+    ASSERT_TRUE(netInLockstep(guest.session));
+    // Stamped past the guest's own check, as a guest of another make would.
+    for (uint8_t code : {uint8_t('a'), uint8_t('4'), uint8_t('d'), uint8_t('x')}) lockstepType(guest.session.lockstep, plainKey(code));
+    runSides(5000, random);
+    ASSERT_TRUE(host.race.ended);
+    bool own = false;
+    for (const auto& pass : host.race.queued)
+        for (const KeyStroke& key : pass) {
+            EXPECT_TRUE(key.code != 'a' && key.code != 'd' && key.code != 'x') << "the host queued the guest's " << key.code;
+            own = own || key.code == '4';
+        }
+    EXPECT_TRUE(own) << "the guest's own key did not reach the host's race";
+}
+
+TEST_F(Session, AGuestThatSendsNoFingerprintsIsOutOfStep) {
+    join(host.session.code);
+    beginSideRace(host, 5);
+    for (int ms = 0; ms < 16000 && !reported(host, NetEventKind::outOfStep); ++ms) {
+        runSides(1, random);
+        for (Fingerprint& print : guest.session.lockstep.own) print = {};
+    }
+    ASSERT_TRUE(reported(host, NetEventKind::outOfStep));
+    EXPECT_EQ(host.session.latest.pass, 3000u);
+    runSides(100, random);
+    EXPECT_TRUE(reported(guest, NetEventKind::outOfStep)) << "the host did not tell the guest";
+}
+
+// As a signal ends the guest's game in a race: it leaves, and the host
+// hears of it at once, not after the wait for a silent side; both races
+// hold the same keys as far as each went.
+TEST_F(Session, AGuestLeavingInARaceEndsItOnTheHostAtOnce) {
+    join(host.session.code);
+    for (SessionSide* side : {&host, &guest}) {
+        side->typeChance = 0.3;
+        side->keysToType = {'a', 'd', '4', '6'};
+    }
+    beginSideRace(host, 5);
+    runSides(11500, random);
+    ASSERT_TRUE(netInLockstep(guest.session));
+    netLeave(guest.session);
+    guest.race.ended = true;
+    runSides(100, random);
+    EXPECT_TRUE(reported(host, NetEventKind::otherLeft));
+    EXPECT_TRUE(reported(host, NetEventKind::endRace));
+    EXPECT_TRUE(host.race.ended);
+    const size_t common = std::min(host.race.queued.size(), guest.race.queued.size());
+    ASSERT_GT(common, 1000u);
+    for (size_t pass = 0; pass < common; ++pass) ASSERT_EQ(host.race.queued[pass], guest.race.queued[pass]) << pass;
+}
 
 TEST_F(Session, RacesWhoseFingerprintsDifferAreOutOfStepOnBothSides) {
     join(host.session.code);
@@ -370,14 +421,33 @@ TEST_F(Session, HoldsAndAnEscapeInTheStartPauseReachTheOtherSide) {
     beginSideRace(host, 5);
     runSides(200, random);
     ASSERT_TRUE(netInLockstep(guest.session));
-    netHold(guest.session);
+    netSkipCountdown(guest.session);
     netGoOn(guest.session);
     netEscapeInStartPause(guest.session);
     // The Escape ends the guest's start pause at once, and the host's with it.
     guest.race.passesFrom = guest.race.nextPassAt = memoryNetNow();
     runSides(100, random);
-    EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::hold, NetEventKind::goOn,
+    EXPECT_EQ(kinds(host), (std::vector{NetEventKind::guestJoined, NetEventKind::skipCountdown, NetEventKind::goOn,
                                         NetEventKind::cutStart}));
+}
+
+// Pauses are stamped for a pass: both races hold before the same passes,
+// and two pauses pressed at once name the same player on both sides.
+TEST_F(Session, PausesHoldBothRacesBeforeTheSamePass) {
+    reset({30, 10, 0, 0, 0, 9});
+    join(host.session.code);
+    beginSideRace(host, 5);
+    runSides(10800, random);
+    ASSERT_TRUE(netInLockstep(guest.session));
+    netHold(guest.session);
+    runSides(300, random);
+    netHold(host.session);
+    netHold(guest.session);
+    runSides(300, random);
+    ASSERT_EQ(host.race.holds.size(), 2u);
+    EXPECT_EQ(host.race.holds, guest.race.holds);
+    EXPECT_EQ(host.race.holds[0].second, 2);
+    EXPECT_EQ(host.race.holds[1].second, 1) << "two pauses at once name the host's player";
 }
 
 // The race a side's start and queued keys make, run for real on the null
@@ -495,5 +565,104 @@ INSTANTIATE_TEST_SUITE_P(Links, WholeRace,
                                          RaceCase{"FarAndJittery", {60, 20, 0, 0, 0, 4}},
                                          RaceCase{"Lossy", {25, 5, 8, 0, 0, 5}}),
                          [](const testing::TestParamInfo<RaceCase>& c) { return std::string(c.param.name); });
+
+// A break of the wire, between races or during one, or the guest's address
+// changed under its link: up to 30 s the session holds it on both sides and
+// says how long it still waits (the guest knocks again by itself once its
+// link is gone), and the race goes on where it stood with the same keys on
+// both sides; a longer one ends it on both, and the guest may wait for the
+// host again. Between races, the host starts its next race in the break.
+struct Break {
+    const char* name;
+    double millis;    // how long nothing gets through (0: the guest's address changes instead)
+    bool inRace;
+    bool held;
+    bool relinked;    // the guest's link was gone, and it knocked again
+};
+
+void PrintTo(const Break& b, std::ostream* os) { *os << b.name; }
+
+class WireBreak : public Session, public testing::WithParamInterface<Break> {};
+
+TEST_P(WireBreak, IsHeldOrEndsTheSessionOnBothSides) {
+    const Break& b = GetParam();
+    join(host.session.code);
+    ASSERT_TRUE(netJoined(guest.session));
+    for (SessionSide* side : {&host, &guest}) {
+        side->typeChance = 0.3;
+        side->keysToType = {'a', 'd', 'w', '4', '6'};
+    }
+    if (b.inRace) {
+        beginSideRace(host, 99);
+        runSides(11000, random);
+        ASSERT_TRUE(guest.race.started);
+        ASSERT_FALSE(host.race.ended);
+    }
+    const double from = memoryNetNow();
+    if (b.millis > 0) {
+        memoryNetBreak(from, from + b.millis);
+        runSides(b.millis / 2, random);
+        // Both sides wait, and say how long they still will.
+        for (SessionSide* side : {&host, &guest}) {
+            EXPECT_TRUE(netJoined(side->session));
+            EXPECT_NEAR(netWaitLeftMillis(side->session), 30000 - b.millis / 2, 1000);
+        }
+        if (!b.inRace) beginSideRace(host, 77);
+        runSides(b.millis / 2 + 3000, random);
+    } else {
+        memoryNetMoveEnd(1);
+        runSides(3000, random);
+    }
+    EXPECT_EQ(reported(guest, NetEventKind::otherBack), b.relinked);
+    EXPECT_EQ(reported(host, NetEventKind::otherBack), b.relinked);
+    if (b.held) {
+        EXPECT_TRUE(netJoined(host.session) && netJoined(guest.session));
+        EXPECT_FALSE(reported(host, NetEventKind::otherLost));
+        EXPECT_FALSE(reported(guest, NetEventKind::otherLost));
+        EXPECT_EQ(host.session.guestAddress, memoryEndAddress(1));
+        if (!b.inRace && b.millis == 0) beginSideRace(host, 77);
+        runSides(15000, random);
+        EXPECT_EQ(netWaitLeftMillis(host.session), -1);
+        ASSERT_TRUE(host.race.ended && guest.race.ended);
+        EXPECT_EQ(host.race.pass, sessionRacePasses + 1);
+        EXPECT_EQ(guest.race.pass, sessionRacePasses + 1);
+        EXPECT_EQ(host.race.queued, guest.race.queued);
+        EXPECT_FALSE(reported(host, NetEventKind::endsDiffer));
+        EXPECT_FALSE(reported(host, NetEventKind::endRace));
+        // Run for real, each side's keys make the same replay.
+        const NetStart start = guest.session.start;
+        NetStart hostStart = start;
+        hostStart.begins.settings = gameSettings;
+        hostStart.begins.seed = host.race.seed;
+        EXPECT_EQ(runRealRace(hostStart, host.race.queued).replay, runRealRace(start, guest.race.queued).replay);
+        return;
+    }
+    // Each race holds the same keys as far as it went.
+    const size_t common = std::min(host.race.queued.size(), guest.race.queued.size());
+    for (size_t pass = 0; pass < common; ++pass) ASSERT_EQ(host.race.queued[pass], guest.race.queued[pass]) << pass;
+    for (SessionSide* side : {&host, &guest}) {
+        ASSERT_TRUE(reported(*side, NetEventKind::otherLost));
+        EXPECT_FALSE(netJoined(side->session));
+        EXPECT_FALSE(netInLockstep(side->session));
+        EXPECT_TRUE(reported(*side, NetEventKind::endRace));
+    }
+    // The guest waits for the host again, and is let in as a new guest.
+    netJoinAgain(guest.session);
+    runSides(3000, random);
+    EXPECT_TRUE(netJoined(guest.session));
+    EXPECT_TRUE(netJoined(host.session));
+    EXPECT_EQ(kinds(host).back(), NetEventKind::guestJoined);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, WireBreak,
+                         testing::Values(Break{"FiveSecondsBetweenRaces", 5000, false, true, false},
+                                         Break{"FiveSecondsInARace", 5000, true, true, false},
+                                         Break{"TwentySecondsBetweenRaces", 20000, false, true, true},
+                                         Break{"TwentySecondsInARace", 20000, true, true, true},
+                                         Break{"FortySecondsBetweenRaces", 40000, false, false, false},
+                                         Break{"FortySecondsInARace", 40000, true, false, false},
+                                         Break{"ANewAddressBetweenRaces", 0, false, true, true},
+                                         Break{"ANewAddressInARace", 0, true, true, true}),
+                         [](const testing::TestParamInfo<Break>& c) { return std::string(c.param.name); });
 
 }  // namespace

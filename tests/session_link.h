@@ -32,6 +32,7 @@ struct SessionRace {
     uint64_t seed;                               // the seed it drew
     std::vector<std::vector<KeyStroke>> queued;  // the keys queued before each pass (index pass - 1)
     uint32_t print;                              // the fingerprint of everything queued so far
+    std::vector<std::pair<uint32_t, uint8_t>> holds;  // the passes a pause held the race before, and whose
 };
 
 struct SessionSide {
@@ -42,6 +43,7 @@ struct SessionSide {
     std::vector<uint8_t> keysToType;  // the codes it types from
     uint32_t printSkew;             // added to its fingerprints after pass printSkewFrom (0: none)
     uint32_t printSkewFrom;
+    bool frozen;                    // its race stands still: it serves its session but runs no pass and sends no keys
 };
 
 inline SessionSide sessionSides[2];  // the host, the guest
@@ -90,7 +92,7 @@ inline void beginSideRace(SessionSide& side, uint64_t clockSeed) {
 inline void tickSideRace(SessionSide& side, std::mt19937& random) {
     SessionRace& r = side.race;
     NetSession& s = side.session;
-    if (!r.started || r.ended) return;
+    if (!r.started || r.ended || side.frozen) return;
     const double now = memoryNetNow();
     const bool frameEnd = int(now) % 17 == 0;
     const auto typeOne = [&] {
@@ -117,6 +119,7 @@ inline void tickSideRace(SessionSide& side, std::mt19937& random) {
         }
         std::vector<KeyStroke> keys;
         netPassKeys(s, r.pass, keys);
+        if (netPassHeldBy(s) != 0) r.holds.emplace_back(r.pass, netPassHeldBy(s));
         for (const KeyStroke& key : keys) {
             r.print = fnv(fnv(r.print, uint8_t(key.extended)), key.code);
         }

@@ -6,8 +6,9 @@
 # guest joins and the menu says so; three races follow: one ended by Escape
 # from the guest, one paused from the guest (both pictures stand still) and
 # ended from the host, one run to its end with keys from both sides; then the
-# guest is killed during a fourth: the host's window closes within 3 s, the
-# bell rings and the menu says what happened. Garbage datagrams at the host's
+# guest is killed during a fourth: the host holds the race for 30 s, then
+# its window closes, the bell rings, the menu says what happened and the
+# race is saved as ended by the connection. Garbage datagrams at the host's
 # port change nothing. After each race both windows showed the same picture,
 # both replays hold the same race (the same lines but for comments) and the
 # simulator's run of the replay ends with that picture.
@@ -179,20 +180,21 @@ kill -9 "$guestPid"
 guestPid=""
 killedAt=$(date +%s%N)
 gone=""
-# The host takes 2.5 s of silence for a guest gone. How much later it looks
-# again depends on the machine (a starved sanitizer build on two cores is
-# seconds late), so only the lower bound is the game's: it waited for the
-# silence and did not end the race on anything else.
-for _ in $(seq 200); do
+# The host holds the race 30 s for a guest that is silent, saying so. How
+# much later it looks again depends on the machine (a starved sanitizer
+# build on two cores is seconds late), so only the lower bound is the game's:
+# it waited for the hold and did not end the race on anything else.
+for _ in $(seq 450); do
     DISPLAY="$hostDisplay" xdotool search --name '^Quirlzug' > /dev/null 2>&1 || { gone=yes; break; }
     sleep 0.1
 done
 took=$((($(date +%s%N) - killedAt) / 1000000))
 [ -n "$gone" ] || fail "the host's window stayed after the guest was killed"
-[ "$took" -ge 2400 ] || fail "the host took the guest for gone after $took ms, before 2.5 s of silence"
+[ "$took" -ge 29500 ] || fail "the host took the guest for gone after $took ms, before 30 s of silence"
 waitFor "Verbindung zum Mitspieler verloren"
 grep -q $'\a' "$work/host-terminal.raw" || fail "no bell when the guest was gone"
 [ "$(ls "$work/host/quirlzug/replays/" | wc -l)" = 4 ] || fail "the host did not save the race the guest left"
+grep -q "by=connection" "$(newest host)" || fail "the race the guest left ends $(tail -1 "$(newest host)")"
 
 "${tm[@]}" send-keys -t qz 3
 waitFor "Vielen Dank"

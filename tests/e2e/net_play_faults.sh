@@ -4,8 +4,9 @@
 # versions; a guest that breaks the protocol loses its connection and the
 # host's menu says so; a guest asked for the code on its terminal joins, and
 # Escape in its window between races leaves (status 0) with the host's menu
-# going on; the host killed during a race: the guest's window says so and the
-# guest ends (status 1) with the message on its terminal.
+# going on; SIGTERM on the guest in a race: both save it, the host says
+# "gegangen" at once; the host killed during a race: the guest holds it 30 s, then its
+# window says the host is gone and offers to wait again; Escape ends it.
 # $1: the build folder, holding ./quirlzug and tests/tools/quirlzug-net-peer.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -65,7 +66,37 @@ for _ in $(seq 50); do "${tm[@]}" capture-pane -p -t guest | grep -q "GUEST-EXIT
 "${tm[@]}" capture-pane -p -t guest | grep -q "GUEST-EXIT=0" || fail "Escape between races: $("${tm[@]}" capture-pane -p -t guest)"
 waitFor "Der Mitspieler ist gegangen"
 
-# --- The host killed during a race: the guest's window says so, then the guest ends.
+# --- SIGTERM on the guest during a race: it saves its race (by=signal) and
+# leaves first, so the host says "gegangen" at once and saves its race as
+# ended by the connection.
+cat > "$work/in-guest-ns" <<EOS
+#!/bin/sh
+exec ip netns exec $guestNs "$build/quirlzug" "\$@"
+EOS
+chmod +x "$work/in-guest-ns"
+DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/sig" "$work/in-guest-ns" --join "$hostIp" --code "$code" \
+    < /dev/null > "$work/s.out" 2> "$work/s.err" &
+guestPid=$!
+waitFor "Mitspieler $guestIp ist dabei"
+"${tm[@]}" send-keys -t qz 1
+windowOn "$hostDisplay" > /dev/null || fail "no race window on the host"
+# A second into the race's passes, after its start pause (cut short for the tests).
+sleep $((${QUIRLZUG_TEST_PAUSE_MILLIS:-10000} / 1000 + 1))
+kill -TERM "$guestPid"
+termAt=$(date +%s%N)
+waitFor "Der Mitspieler ist gegangen" 100
+took=$((($(date +%s%N) - termAt) / 1000000))
+[ "$took" -lt 8000 ] || fail "the host heard of the guest's end after $took ms"
+wait "$guestPid"
+guestReplay=$(ls "$work/sig/quirlzug/replays/"*.qzr 2> /dev/null | head -1)
+[ -n "$guestReplay" ] || fail "the guest did not save its race on SIGTERM"
+grep -q "by=signal" "$guestReplay" || fail "the guest's race ends $(tail -1 "$guestReplay")"
+for _ in $(seq 50); do ls "$work/host/quirlzug/replays/"*.qzr > /dev/null 2>&1 && break; sleep 0.1; done
+hostReplay=$(ls -t "$work/host/quirlzug/replays/"*.qzr 2> /dev/null | head -1)
+grep -q "by=connection" "$hostReplay" || fail "the host's race ends $(tail -1 "$hostReplay")"
+
+# --- The host killed during a race: the guest holds it 30 s, then its window
+# says so and offers to wait for the host again; Escape ends the guest.
 DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" inGuestNs "$build/quirlzug" --join "$hostIp" --code "$code" \
     < /dev/null > "$work/g.out" 2> "$work/g.err" &
 guestPid=$!
@@ -74,14 +105,20 @@ waitFor "Mitspieler $guestIp ist dabei"
 windowOn "$hostDisplay" > /dev/null || fail "no race window on the host"
 sleep 11
 kill -9 "$(cat "$work/pid")"
-sleep 3.2
-DISPLAY="$guestDisplay" xdotool search --name '^Quirlzug' getwindowname %@ 2> /dev/null |
-    grep -q "Verbindung zum Gastgeber verloren" || fail "the guest's window does not say the host is gone"
+said=""
+for _ in $(seq 450); do
+    said=$(DISPLAY="$guestDisplay" xdotool search --name '^Quirlzug' getwindowname %@ 2> /dev/null)
+    case $said in *"Verbindung zum Gastgeber verloren"*) break ;; esac
+    sleep 0.1
+done
+case $said in *"Verbindung zum Gastgeber verloren"*) ;; *) fail "the guest's window does not say the host is gone: $said" ;; esac
+kill -0 "$guestPid" 2> /dev/null || fail "the guest ended instead of offering to wait again"
+guestWindow=$(windowOn "$guestDisplay") || fail "the guest's window is gone"
+typeOn "$guestDisplay" "$guestWindow" Escape
 gone=""
 for _ in $(seq 100); do kill -0 "$guestPid" 2> /dev/null || { gone=yes; break; }; sleep 0.1; done
-[ -n "$gone" ] || fail "the guest did not end without its host"
+[ -n "$gone" ] || fail "Escape did not end the guest without its host"
 wait "$guestPid"
 status=$?
-[ "$status" = 1 ] || fail "the guest without its host: status $status, wanted 1"
-grep -q "Verbindung zum Gastgeber verloren" "$work/g.err" || fail "the guest said $(cat "$work/g.err")"
+[ "$status" = 0 ] || fail "the guest left without its host: status $status, wanted 0"
 finish "network play's faults"

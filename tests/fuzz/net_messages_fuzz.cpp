@@ -20,7 +20,7 @@ namespace {
 std::string encoded(const NetMessage& m) {
     switch (m.type) {
         case NetType::hello: return encodeHello(m.hello);
-        case NetType::welcome: return encodeWelcome();
+        case NetType::welcome: return encodeWelcome(m.token);
         case NetType::refuse: return encodeRefuse(m.refuse);
         case NetType::start: return encodeStart(m.start);
         case NetType::keys: return encodeKeys(m.keys);
@@ -28,6 +28,8 @@ std::string encoded(const NetMessage& m) {
         case NetType::pause:
         case NetType::resume:
         case NetType::outOfStep:
+        case NetType::raceCut:
+        case NetType::skip:
         case NetType::leave:
         case NetType::alive: return encodeSignal(m.type, m.race);
     }

@@ -45,6 +45,7 @@ struct Script {
     uint8_t byte() { return at < size ? data[at++] : 0; }
     uint16_t u16() { return uint16_t(byte() | byte() << 8); }
     uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+    uint64_t u64() { return uint64_t(u32()) | uint64_t(u32()) << 32; }
     std::string bytes(size_t n) {
         n = std::min(n, size - std::min(at, size));
         std::string out(reinterpret_cast<const char*>(data + at), n);
@@ -150,15 +151,15 @@ std::string madeMessage() {
     const uint8_t kind = script.byte();
     const Lockstep& l = fuzz.real.lockstep;
     const uint32_t race = kind & 0x80 ? script.u32() : fuzz.hostileRace;
-    switch (kind % 11) {
+    switch (kind % 13) {
         case 0: {
             const bool right = script.byte() % 4 != 0;
             const uint32_t code = right ? fuzz.real.code : script.u32();
             const uint16_t protocol = script.byte() % 8 == 0 ? script.u16() : netProtocolVersion;
-            return encodeHello({protocol, code, script.byte() % 2 ? NetFont::stroked : NetFont::builtin});
+            return encodeHello({protocol, code, script.byte() % 2 ? NetFont::stroked : NetFont::builtin, script.byte() % 4 ? 0 : script.u64()});
         }
-        case 1: return encodeWelcome();
-        case 2: return encodeRefuse({NetRefusal(1 + script.byte() % 5), script.u16(), NetFont::builtin});
+        case 1: return encodeWelcome(script.u64());
+        case 2: return encodeRefuse({NetRefusal(1 + script.byte() % 6), script.u16(), NetFont::builtin});
         case 3: {
             NetStart start{};
             start.race = fuzz.hostileRace = 1 + script.byte();
@@ -203,6 +204,8 @@ std::string madeMessage() {
         case 7: return encodeSignal(NetType::resume, race);
         case 8: return encodeSignal(NetType::outOfStep, race);
         case 9: return encodeSignal(NetType::leave, 0);
+        case 10: return encodeSignal(NetType::raceCut, race);
+        case 11: return encodeSignal(NetType::skip, race);
         default: return encodeSignal(NetType::alive, 0);
     }
 }

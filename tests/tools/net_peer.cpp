@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         ENetHost* host = connectTo(argv[2], argv[3], version, peer);
         const auto code = uint32_t(std::strtoul(argv[5], nullptr, 10));
         return serve(host, [&](const ENetEvent& event) {
-            if (event.type == ENET_EVENT_TYPE_CONNECT) sendOn(peer, encodeHello({version, code, NetFont::stroked}));
+            if (event.type == ENET_EVENT_TYPE_CONNECT) sendOn(peer, encodeHello({version, code, NetFont::stroked, 0}));
             if (event.type != ENET_EVENT_TYPE_RECEIVE) return false;
             const NetMessage m = decoded(event);
             if (m.type == NetType::welcome) std::puts("welcome");
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         const auto code = uint32_t(std::strtoul(argv[4], nullptr, 10));
         return serve(host, [&](const ENetEvent& event) {
             if (event.type == ENET_EVENT_TYPE_CONNECT)
-                sendOn(peer, encodeHello({netProtocolVersion, code, NetFont::stroked}));
+                sendOn(peer, encodeHello({netProtocolVersion, code, NetFont::stroked, 0}));
             if (event.type == ENET_EVENT_TYPE_RECEIVE && decoded(event).type == NetType::welcome)
                 sendOn(peer, std::string("\xff\x00 no message", 13));
             if (event.type != ENET_EVENT_TYPE_DISCONNECT) return false;
