@@ -95,14 +95,14 @@ done
 sleep 1
 kill -0 "$viewerPid" 2>/dev/null || fail "the viewer did not wait out the end pause"
 typeInWindow "$window" Escape
-ended 100
+ended 300
 [ "$status" = 0 ] || fail "Escape in the end pause: status $status"
 cmp -s "$work/viewer.raw" "$work/crashes/race-1.pix" || fail "the crash race in the window is not the replay's"
 
 # --- The close button, in the start pause.
 watch "$work/escape/race-1.qzr"
 "$closer" "$window"
-ended 100
+ended 300
 [ "$status" = 0 ] || fail "the close button: status $status"
 
 # --- Bad replays: a message, status 2, no window; also one whose race does

@@ -84,7 +84,7 @@ if [ -n "$window" ]; then
     xdotool key --window "$window" m
     titleSays "Wiederholung: race-1.qzr $(printf '\xe2\x80\x93') Ton aus" || fail "the title does not say the sound is off: $(title)"
     typeInWindow "$window" Escape
-    ended 50
+    ended 300  # a sanitizer build on a loaded machine takes seconds to close SDL
     [ "$status" = 0 ] || fail "Escape: status $status"
 fi
 
@@ -95,7 +95,7 @@ if [ -n "$window" ]; then
     sleep 8
     kill -0 "$viewerPid" 2>/dev/null || fail "the viewer did not wait in the end pause"
     typeInWindow "$window" Return
-    ended 50
+    ended 300  # a sanitizer build on a loaded machine takes seconds to close SDL
     [ "$status" = 0 ] || fail "Enter in the end pause: status $status"
 fi
 [ -s "$work/viewer.err" ] && fail "the viewer wrote to stderr: $(cat "$work/viewer.err")"

@@ -156,7 +156,7 @@ if raceUntilItsPasses "display lost"; then
         xdotool key --window "$window" f
         expectTheTitle "display lost" "Anzeige verloren"
         typeInWindow "$window" Escape
-        ended 50
+        ended 300
         [ "$status" = 0 ] || fail "display lost: Escape in the viewer's end pause: status $status"
         cmp -s "$work/viewer.raw" "$work/sim/race-1.pix" || fail "display lost: the viewer's last picture is not the simulator's"
 
@@ -164,7 +164,7 @@ if raceUntilItsPasses "display lost"; then
         watch
         sleep 1
         stopXvfb
-        ended 100
+        ended 300
         [ "$status" = 1 ] || fail "the viewer without its display: status $status"
         grep -qx "quirlzug: die Verbindung zur Anzeige :[0-9]* ist abgerissen" "$work/viewer.err" ||
             fail "the viewer without its display said: $(cat "$work/viewer.err")"
