@@ -118,7 +118,10 @@ for race in $(seq 1 12); do
     placePicture
     shot="$work/shot.png"
     ended=""
-    for _ in $(seq 120); do
+    # Bounded in time, not only in tries: a screenshot of a window that has
+    # gone waits for its own timeout.
+    deadline=$((SECONDS + 40))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.25
         import -window "$window" "$shot" 2> /dev/null && allCrashed && { ended=yes; break; }
     done
@@ -131,13 +134,18 @@ for race in $(seq 1 12); do
         typeInWindow "$window" F11
         fullScreenAsked=yes
         sleep 0.5
+        # The window manager may hand the full-screen window back under
+        # another id: the game's window is looked up again by its name.
+        found=$(xdotool search --name '^Quirlzug' 2> /dev/null | head -1)
+        [ -n "$found" ] && window=$found
     fi
     # The next race at once, from the window.
     typeInWindow "$window" n
     # The window goes and the next race's opens at once (X may give it the
     # old one's id): its arena shows no crash boxes yet.
     next=""
-    for _ in $(seq 75); do
+    deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.2
         candidate=$(xdotool search --name '^Quirlzug' 2> /dev/null | head -1)
         [ -n "$candidate" ] && placePicture "$candidate" && import -window "$candidate" "$shot" 2> /dev/null &&
