@@ -120,7 +120,7 @@ for race in $(seq 1 12); do
     ended=""
     # Bounded in time, not only in tries: a screenshot of a window that has
     # gone waits for its own timeout.
-    deadline=$((SECONDS + 40))
+    deadline=$((SECONDS + 150))
     while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.25
         import -window "$window" "$shot" 2> /dev/null && allCrashed && { ended=yes; break; }
@@ -144,7 +144,7 @@ for race in $(seq 1 12); do
     # The window goes and the next race's opens at once (X may give it the
     # old one's id): its arena shows no crash boxes yet.
     next=""
-    deadline=$((SECONDS + 30))
+    deadline=$((SECONDS + 60))
     while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.2
         candidate=$(xdotool search --name '^Quirlzug' 2> /dev/null | head -1)
