@@ -140,3 +140,21 @@ typeOn() {
 
 # A replay without its comment lines.
 withoutComments() { grep -v '^#' "$1"; }
+
+# The games run in their namespaces: $work/in-host-ns and $work/in-guest-ns
+# start the game there (exec keeps the pid). The host's game is the one the
+# pane starts (--host); a guest started in the background keeps its pid in
+# $guestPid and is ended with the script.
+gamesInNamespaces() {
+    local side ns
+    for side in host guest; do
+        ns=$([ "$side" = host ] && echo "$hostNs" || echo "$guestNs")
+        printf '#!/bin/sh\nexec ip netns exec %s "%s" "$@"\n' "$ns" "$build/quirlzug" > "$work/in-$side-ns"
+        chmod +x "$work/in-$side-ns"
+    done
+    guestPid=""
+    cleanupHooks+=(stopGuest)
+    game="$work/in-host-ns"
+    gameArgs="--host"
+}
+stopGuest() { [ -n "$guestPid" ] && kill "$guestPid" 2> /dev/null; }

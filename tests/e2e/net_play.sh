@@ -22,22 +22,7 @@ makeWire 20 5 0
 startDisplay hostDisplay
 startDisplay guestDisplay
 
-# The games run in their namespaces; exec keeps the pid.
-cat > "$work/in-host-ns" <<EOF
-#!/bin/sh
-exec ip netns exec $hostNs "$build/quirlzug" "\$@"
-EOF
-cat > "$work/in-guest-ns" <<EOF
-#!/bin/sh
-exec ip netns exec $guestNs "$build/quirlzug" "\$@"
-EOF
-chmod +x "$work/in-host-ns" "$work/in-guest-ns"
-guestPid=""
-stopGuest() { [ -n "$guestPid" ] && kill "$guestPid" 2> /dev/null; }
-cleanupHooks+=(stopGuest)
-
-game="$work/in-host-ns"
-gameArgs="--host"
+gamesInNamespaces
 startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host" QUIRLZUG_DUMP_SURFACE="$work/host.raw"
 "${tm[@]}" pipe-pane -o -t qz "cat >> $work/host-terminal.raw"
 waitFor " --join $hostIp:47360 --code "

@@ -16,21 +16,7 @@ makeWire 5 1 0
 startDisplay hostDisplay
 startDisplay guestDisplay
 
-cat > "$work/in-host-ns" <<EOF
-#!/bin/sh
-exec ip netns exec $hostNs "$build/quirlzug" "\$@"
-EOF
-cat > "$work/in-guest-ns" <<EOF
-#!/bin/sh
-exec ip netns exec $guestNs "$build/quirlzug" "\$@"
-EOF
-chmod +x "$work/in-host-ns" "$work/in-guest-ns"
-guestPid=""
-stopGuest() { [ -n "$guestPid" ] && kill "$guestPid" 2> /dev/null; }
-cleanupHooks+=(stopGuest)
-
-game="$work/in-host-ns"
-gameArgs="--host"
+gamesInNamespaces
 startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host"
 waitFor " --join $hostIp:47360 --code "
 code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
