@@ -76,7 +76,9 @@ cmp -s "$work/sim/race-1.pix" "$work/host.raw" || fail "the simulator ends with 
 keepShot "$work/stalled.png" net-stalled.png
 
 # The partition stalled both sides (the one that was behind as it began,
-# by as much less), the loss cost little else.
+# by as much less), the loss cost little else. The longer stall is two
+# thirds of the partition at least: the input delay's passes and a side
+# that was ahead as it began take their share.
 longest=0
 for side in host guest; do
     stalled=$(awk '{print $8}' "$work/$side.stats")
@@ -85,7 +87,7 @@ for side in host guest; do
     [ "${stalled:-0}" -le 4000 ] || fail "$side stalled $stalled ms: more than the partition and the loss explain"
     [ "${stalled:-0}" -gt "$longest" ] && longest=$stalled
 done
-[ "$longest" -ge 1200 ] || fail "neither side stalled for most of the partition (at most $longest ms)"
+[ "$longest" -ge 1000 ] || fail "neither side stalled for most of the partition (at most $longest ms)"
 
 "${tm[@]}" send-keys -t qz 3
 waitFor "Vielen Dank"
