@@ -54,6 +54,15 @@ std::string netWaitText(const std::string& name, double leftMillis) {
     return text;
 }
 
+std::string netJoinLineText(const std::string& command, const std::string& where, const std::string& code) {
+    std::string line = filled(screenText("Mitspielen: %s --join %s --code %s").c_str(), {command, where, code});
+    // A command too long for the note's line (a build folder's path) keeps
+    // the join and the code whole on a line of their own.
+    const size_t join = line.find(" --join ");
+    if (line.size() > size_t(noteColumns) && join != std::string::npos) line.replace(join, 1, "\n  ");
+    return line;
+}
+
 std::string netHostNoteText(const NetSession& s, const std::vector<std::string>& addresses, double shownRoundTrip,
                             double delayMillis) {
     if (s.role != NetRole::host) return {};
@@ -73,12 +82,8 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
         // The command as the user types it: "quirlzug" once installed, the
         // path it was started by from a build folder.
         static const std::string command = commandName();
-        note = event.empty() ? filled(screenText("Mitspielen: %s --join %s --code %s").c_str(), {command, where, code})
+        note = event.empty() ? netJoinLineText(command, where, code)
                              : filled(screenText("%s. %s, Code %s").c_str(), {event, where, code});
-        // A command too long for the line (a build folder's path) keeps the
-        // join and the code whole on a line of their own.
-        const size_t join = note.find(" --join ");
-        if (note.size() > size_t(textColumns) && join != std::string::npos) note.replace(join, 1, "\n  ");
         for (size_t i = 1; i < addresses.size(); ++i) {
             note += i == 1 ? "\n" : ", ";
             note += i == 1 ? filled(screenText("Auch unter %s").c_str(), {addresses[i]}) : addresses[i];
