@@ -19,7 +19,6 @@
 #include <random>
 
 #include "controls/key_file.h"
-#include "game/options.h"
 #include "scores/scores.h"
 #include "overlay/start_overlay.h"
 #include "platform/key_queue.h"
