@@ -138,6 +138,21 @@ typeOn() {
     done
 }
 
+# Waits (up to 90 s) until the race in window $2 on display $1 runs its
+# passes: the start pause's key table (light grey) has shown and gone.
+raceRunsOn() {
+    local shot="$work/running-$1.png" deadline=$((SECONDS + 90)) grey="" seen=""
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        if DISPLAY=$1 import -window "$2" "$shot" 2> /dev/null; then
+            grey=$(convert "$shot" -depth 8 -format %c histogram:info:- | grep -ci "#AAAAAA ")
+            [ "$grey" != 0 ] && seen=yes
+            [ -n "$seen" ] && [ "$grey" = 0 ] && return 0
+        fi
+        sleep 0.25
+    done
+    return 1
+}
+
 # A replay without its comment lines.
 withoutComments() { grep -v '^#' "$1"; }
 

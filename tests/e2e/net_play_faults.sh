@@ -80,8 +80,10 @@ guestPid=$!
 waitFor "Mitspieler $guestIp ist dabei"
 "${tm[@]}" send-keys -t qz 1
 windowOn "$hostDisplay" > /dev/null || fail "no race window on the host"
-# A second into the race's passes, after its start pause (cut short for the tests).
-sleep $((${QUIRLZUG_TEST_PAUSE_MILLIS:-10000} / 1000 + 1))
+# A second into the race's passes (a race is saved once its passes have begun).
+guestWindow=$(windowOn "$guestDisplay") || fail "no race window on the guest"
+raceRunsOn "$guestDisplay" "$guestWindow" || fail "the guest's race did not begin"
+sleep 1
 kill -TERM "$guestPid"
 termAt=$(date +%s%N)
 waitFor "Der Mitspieler ist gegangen" 100
