@@ -123,7 +123,13 @@ for race in $(seq 1 12); do
     deadline=$((SECONDS + 150))
     while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.25
-        import -window "$window" "$shot" 2> /dev/null && allCrashed && { ended=yes; break; }
+        if import -window "$window" "$shot" 2> /dev/null; then
+            allCrashed && { ended=yes; break; }
+        else
+            # SDL may have replaced the window it opened first: find it again.
+            found=$(xdotool search --name '^Quirlzug' 2> /dev/null | head -1)
+            [ -n "$found" ] && window=$found && placePicture
+        fi
     done
     [ -n "$ended" ] || { fail "race $race did not end by crashes"; break; }
     sleep 0.5
