@@ -54,8 +54,16 @@ std::string netWaitText(const std::string& name, double leftMillis) {
     return text;
 }
 
+std::string guestPathText(GuestPath path) {
+    switch (path) {
+        case GuestPath::router: return screenText("durch den Router");
+        case GuestPath::unknown: break;
+    }
+    return "";
+}
+
 std::string netHostNoteText(const NetSession& s, const std::vector<std::string>& addresses, double shownRoundTrip,
-                            double delayMillis) {
+                            double delayMillis, GuestPath path) {
     if (s.role != NetRole::host) return {};
     std::string note;
     if (s.paired && netWaitLeftMillis(s) >= 0) {
@@ -63,11 +71,13 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
                       {s.guestAddress, netWaitText(gameSettings.playerName[2], netWaitLeftMillis(s))});
     } else if (s.paired) {
         note = filled(screenText("Mitspieler %s ist dabei").c_str(), {s.guestAddress});
+        if (!guestPathText(path).empty()) note += " (" + guestPathText(path) + ")";
         if (shownRoundTrip >= 0)
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
                            {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
     } else {
-        const std::string where = addresses.front() + ":" + std::to_string(s.port);
+        std::string where = addresses.front();
+        if (where.find(':') == std::string::npos) where += ':' + std::to_string(s.port);
         const std::string code = std::to_string(s.code);
         const std::string event = outcomeText(s);
         // The command as the user types it: "quirlzug" once installed, the
