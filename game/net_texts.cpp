@@ -72,9 +72,12 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
     } else if (s.paired) {
         note = filled(screenText("Mitspieler %s ist dabei").c_str(), {s.guestAddress});
         if (!guestPathText(path).empty()) note += " (" + guestPathText(path) + ")";
+        const size_t figuresAt = note.size();
         if (shownRoundTrip >= 0)
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
                            {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
+        // Too long for the line: the figures go on a line of their own.
+        if (note.size() > size_t(textColumns) && note.compare(figuresAt, 2, ", ") == 0) note.replace(figuresAt, 2, "\n  ");
     } else {
         std::string where = addresses.front();
         if (where.find(':') == std::string::npos) where += ':' + std::to_string(s.port);
