@@ -38,6 +38,14 @@ std::string machineName() {
     return name;
 }
 
+// A mapping's public address and port, "a.b.c.d:port".
+std::string publicText(const PortMapping& m) {
+    std::string text = ipv4Text(m.publicAddress);
+    text += ':';
+    text += std::to_string(m.publicPort);
+    return text;
+}
+
 bool openResponder() {
     reach.lanOpen = openLanResponder(machineName(), reach.port, netProtocolVersion);
     reach.lanFailed = !reach.lanOpen;
@@ -62,21 +70,20 @@ bool onOwnNetwork(uint32_t address) {
     return found;
 }
 
-// What the router said, as one line; "" for nothing to say.
-std::string routerLine() {
-    if (!reach.askedRouter) return "";
-    const PortMapping& m = reach.mapping;
+}  // namespace
+
+std::string hostRouterText(const PortMapping& m) {
     switch (m.state) {
         case MappingState::off: return "";
         case MappingState::pending: return screenText("Frage den Router nach einer Portweiterleitung ...");
         case MappingState::mapped:
-            return filled(screenText("Portweiterleitung am Router (%s): %s für Freunde von außen").c_str(),
-                          {portMappingProtocolName(m.protocol), hostPublicAddress()});
+            return filled(screenText("Router leitet weiter (%s): %s für Freunde von außen").c_str(),
+                          {portMappingProtocolName(m.protocol), publicText(m)});
         case MappingState::refused: break;
     }
     const char* why = nullptr;
     switch (m.refusal) {
-        case MappingRefusal::carrierNat: why = textId("Router hinter Carrier-NAT, ohne eigene öffentliche Adresse"); break;
+        case MappingRefusal::carrierNat: why = textId("Router hinter Carrier-NAT"); break;
         case MappingRefusal::denied: why = textId("Router verweigert die Portweiterleitung"); break;
         case MappingRefusal::lost: why = textId("Portweiterleitung am Router verloren"); break;
         case MappingRefusal::failed: why = textId("Router nicht zu fragen (kein Netz?)"); break;
@@ -85,8 +92,6 @@ std::string routerLine() {
     }
     return screenText(why) + screenText("; von außen hilft die Lobby (--lobby)");
 }
-
-}  // namespace
 
 void startHostReach(uint16_t port, bool askRouter) {
     reach = HostReach{};
@@ -115,13 +120,13 @@ void serveHostReach(bool guestJoined) {
 
 std::string hostPublicAddress() {
     if (!reach.hosting || reach.mapping.state != MappingState::mapped) return "";
-    return ipv4Text(reach.mapping.publicAddress) + ":" + std::to_string(reach.mapping.publicPort);
+    return publicText(reach.mapping);
 }
 
 std::string hostReachNote() {
     if (!reach.hosting) return "";
     std::string note = reach.lanOpen ? screenText("Im lokalen Netz zu finden (--join ohne Adresse)") : "";
-    const std::string router = routerLine();
+    const std::string router = reach.askedRouter ? hostRouterText(reach.mapping) : "";
     if (!note.empty() && !router.empty()) note += '\n';
     return note + router;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/port_mapping.h"
+
 // Called by hostNetworkGame once the host listens on `port`: opens the local
 // network's responder and, unless `askRouter` is false, asks the router for
 // a mapping of the port (never waiting for it).
@@ -23,6 +25,9 @@ std::string hostPublicAddress();
 // page 437, "" for none): that it can be found on the local network, and
 // what the router said.
 std::string hostReachNote();
+// What the router said, as the menu's one line for it (code page 437, ""
+// for nothing); hostReachNote calls it.
+std::string hostRouterText(const PortMapping& mapping);
 // Whether the guest at `address` came in through the router's mapping: a
 // mapping is held and the address is on none of this machine's networks.
 bool cameThroughRouter(const std::string& address);

@@ -140,13 +140,13 @@ hostUntil "Im lokalen Netz zu finden"
 waitFor " --join $hostIp:47360 --code "
 for _ in $(seq 10); do sleep 0.1; [ "$(asked)" = "$before" ] || break; done
 [ "$(asked)" = "$before" ] || fail "--no-port-mapping: the router was asked $(($(asked) - before)) times"
-shows "Portweiterleitung" && fail "--no-port-mapping: the menu speaks of a port mapping"
+shows "Router" && fail "--no-port-mapping: the menu speaks of the router"
 "${tm[@]}" send-keys -t qz 3
 expectEndedWith 0
 
 # --- NAT-PMP maps; the join line shows the public address, the local one stays.
 gameArgs="--host"
-hostUntil "Portweiterleitung am Router (NAT-PMP): $publicIp:47360"
+hostUntil "Router leitet weiter (NAT-PMP): $publicIp:47360"
 echo "mapped by NAT-PMP, shown $tookMs ms after the start"
 waitFor " --join $publicIp:47360 --code "
 waitFor "Auch unter $hostIp"
@@ -169,7 +169,7 @@ guestPid=""
 
 # --- UPnP only: maps in the background; SIGTERM ends the host and removes it.
 startRouter no
-hostUntil "Portweiterleitung am Router (UPnP): $publicIp:47360"
+hostUntil "Router leitet weiter (UPnP): $publicIp:47360"
 echo "mapped by UPnP, shown $tookMs ms after the start"
 [ "$(rules)" -ge 1 ] || fail "UPnP: the router holds no rule for port 47360"
 started=$(date +%s%N)
