@@ -118,6 +118,8 @@ void serveHostReach(bool guestJoined) {
     if (reach.askedRouter) reach.mapping = pollPortMapping();
 }
 
+int hostReachFd() { return reach.hosting && reach.lanOpen ? lanResponderDescriptor() : -1; }
+
 std::string hostPublicAddress() {
     if (!reach.hosting || reach.mapping.state != MappingState::mapped) return "";
     return publicText(reach.mapping);

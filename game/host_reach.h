@@ -18,6 +18,9 @@ void startHostReach(uint16_t port, bool askRouter);
 // searches while no guest is joined (`guestJoined`), takes in the router's
 // answers and renews the mapping when due. Never blocks.
 void serveHostReach(bool guestJoined);
+// The responder's descriptor for the game's waits (readable when a search
+// came; serveHostReach answers it), -1 while none is open.
+int hostReachFd();
 // The address a friend outside joins at while the router forwards the port
 // ("a.b.c.d:port"); "" otherwise.
 std::string hostPublicAddress();
