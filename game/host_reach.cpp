@@ -88,7 +88,7 @@ std::string hostRouterText(const PortMapping& m) {
         case MappingRefusal::lost: why = textId("Portweiterleitung am Router verloren"); break;
         case MappingRefusal::failed: why = textId("Router nicht zu fragen (kein Netz?)"); break;
         case MappingRefusal::noRouter:
-        case MappingRefusal::none: why = textId("Kein Router antwortet auf NAT-PMP oder UPnP"); break;
+        case MappingRefusal::none: why = textId("Kein Router antwortet (NAT-PMP, UPnP)"); break;
     }
     return screenText(why) + screenText("; von außen hilft die Lobby (--lobby)");
 }

@@ -77,7 +77,9 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
                            {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
         // Too long for the line: the figures go on a line of their own.
-        if (note.size() > size_t(textColumns) && note.compare(figuresAt, 2, ", ") == 0) note.replace(figuresAt, 2, "\n  ");
+        // (The menu's note lines end a column before the screen's edge.)
+        if (note.size() > size_t(textColumns - 1) && note.compare(figuresAt, 2, ", ") == 0)
+            note.replace(figuresAt, 2, "\n  ");
     } else {
         std::string where = addresses.front();
         if (where.find(':') == std::string::npos) where += ':' + std::to_string(s.port);

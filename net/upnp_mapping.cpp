@@ -118,7 +118,14 @@ void map(uint16_t localPort, uint32_t lease) {
         return;
     }
     int error = 0;
-    UPNPDev* devices = upnpDiscover(discoverWaitMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+    // Every kind of gateway asked at once, for one wait: upnpDiscover asks
+    // them one after the other, a whole wait each (8 s where none answers).
+    static const char* const gatewayTypes[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                                               "urn:schemas-upnp-org:device:InternetGatewayDevice:2",
+                                               "urn:schemas-upnp-org:service:WANIPConnection:1",
+                                               "urn:schemas-upnp-org:service:WANPPPConnection:1", nullptr};
+    UPNPDev* devices =
+        upnpDiscoverDevices(gatewayTypes, discoverWaitMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error, 1);
     if (stopped()) {
         freeUPNPDevlist(devices);
         return;

@@ -52,7 +52,7 @@ echo "no host found in $took ms"
 startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host"
 waitFor " --join $hostIp:47360 --code "
 waitFor "Im lokalen Netz zu finden (--join ohne Adresse)"
-waitFor "Kein Router antwortet auf NAT-PMP oder UPnP; von au" 60
+waitFor "Kein Router antwortet (NAT-PMP, UPnP); von au" 60
 code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
 
 # --- One host: the guest joins it at once.

@@ -7,7 +7,8 @@
 # asks by NAT-PMP, its join line shows the router's public address, a guest
 # on the internet side joins through it and the host's menu says "durch den
 # Router"; the mapping is gone once the host ends by its menu. With NAT-PMP
-# off, UPnP maps, and the mapping is gone once the host is ended by SIGTERM.
+# off, UPnP maps, and the mapping is gone once the host is ended by SIGTERM;
+# without miniupnpd the menu says that no router answers.
 # Every namespace and process is removed when the script ends.
 # $1: the build folder, holding ./quirlzug and tests/tools/quirlzug-stun-responder.
 set -u
@@ -178,5 +179,15 @@ waitForFile "$work/after"
 echo "ended by SIGTERM in $((($(date +%s%N) - started) / 1000000)) ms"
 grep -q "EXIT=143" "$work/exit" || fail "SIGTERM: the host ended $(cat "$work/exit")"
 [ "$(rules)" = 0 ] || fail "UPnP: the router still holds the mapping after SIGTERM ended the host"
+
+# --- A router that answers neither protocol: the menu says so, and that the lobby helps.
+kill "$routerPid"
+for _ in $(seq 50); do kill -0 "$routerPid" 2> /dev/null || break; sleep 0.1; done
+hostUntil "Kein Router antwortet (NAT-PMP, UPnP); von au"
+echo "no router: said $tookMs ms after the start"
+shows "(--lobby)" || fail "no router: the menu does not point to the lobby"
+waitFor " --join $hostIp:47360 --code "
+"${tm[@]}" send-keys -t qz 3
+expectEndedWith 0
 
 finish "network play through a home router"
