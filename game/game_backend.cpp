@@ -699,7 +699,8 @@ namespace {
 void waitForHostsRace() {
     for (;;) {
         const bool ended = !netJoined(netSession) && !netSession.joining;
-        const std::string notice = networkGuestNotice() + (ended ? std::string("\n") + screenText(netGuestAgainText) : "");
+        std::string notice = networkGuestNotice();
+        if (ended) notice.append("\n").append(screenText(netGuestAgainText));
         raceOverlayNote(notice);
         showOverlay(OverlayScene::notice);
         showInTitle(networkGuestNotice());

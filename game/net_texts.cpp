@@ -62,6 +62,15 @@ std::string guestPathText(GuestPath path) {
     return "";
 }
 
+std::string netJoinLineText(const std::string& command, const std::string& where, const std::string& code) {
+    std::string line = filled(screenText("Mitspielen: %s --join %s --code %s").c_str(), {command, where, code});
+    // A command too long for the note's line (a build folder's path) keeps
+    // the join and the code whole on a line of their own.
+    const size_t join = line.find(" --join ");
+    if (line.size() > size_t(noteColumns) && join != std::string::npos) line.replace(join, 1, "\n  ");
+    return line;
+}
+
 std::string netHostNoteText(const NetSession& s, const std::vector<std::string>& addresses, double shownRoundTrip,
                             double delayMillis, GuestPath path) {
     if (s.role != NetRole::host) return {};
@@ -76,9 +85,8 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
         if (shownRoundTrip >= 0)
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
                            {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
-        // Too long for the line: the figures go on a line of their own.
-        // (The menu's note lines end a column before the screen's edge.)
-        if (note.size() > size_t(textColumns - 1) && note.compare(figuresAt, 2, ", ") == 0)
+        // Too long for the note's line: the figures go on a line of their own.
+        if (note.size() > size_t(noteColumns) && note.compare(figuresAt, 2, ", ") == 0)
             note.replace(figuresAt, 2, "\n  ");
     } else {
         std::string where = addresses.front();
@@ -88,12 +96,8 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
         // The command as the user types it: "quirlzug" once installed, the
         // path it was started by from a build folder.
         static const std::string command = commandName();
-        note = event.empty() ? filled(screenText("Mitspielen: %s --join %s --code %s").c_str(), {command, where, code})
+        note = event.empty() ? netJoinLineText(command, where, code)
                              : filled(screenText("%s. %s, Code %s").c_str(), {event, where, code});
-        // A command too long for the line (a build folder's path) keeps the
-        // join and the code whole on a line of their own.
-        const size_t join = note.find(" --join ");
-        if (note.size() > size_t(textColumns) && join != std::string::npos) note.replace(join, 1, "\n  ");
         for (size_t i = 1; i < addresses.size(); ++i) {
             note += i == 1 ? "\n" : ", ";
             note += i == 1 ? filled(screenText("Auch unter %s").c_str(), {addresses[i]}) : addresses[i];

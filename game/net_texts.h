@@ -24,6 +24,9 @@ std::string guestPathText(GuestPath path);
 // it. The guest's `path` is named after its address. Code page 437.
 std::string netHostNoteText(const NetSession& session, const std::vector<std::string>& addresses,
                             double shownRoundTrip, double delayMillis, GuestPath path = GuestPath::unknown);
+// The line a friend types to join: the command, then the join and the code
+// whole, on a second line where the command leaves no room. Code page 437.
+std::string netJoinLineText(const std::string& command, const std::string& where, const std::string& code);
 // The guest's window between races and after a race ended by the session:
 // what happened last (German, code page 437); "" for nothing.
 std::string netGuestNoticeText(const NetSession& session);

@@ -21,7 +21,7 @@ void writeNoteLines(std::string_view note) {
     backendNoteRows = 0;
     for (size_t at = 0; at <= note.size() && textScreen.row < textRows - 1;) {
         const size_t end = std::min(note.find('\n', at), note.size());
-        writeText(note.substr(at, std::min(end - at, size_t(textColumns - 1))));
+        writeText(note.substr(at, std::min(end - at, size_t(noteColumns))));
         endLine();
         ++backendNoteRows;
         at = end + 1;

@@ -6,6 +6,8 @@
 #include <string>
 
 constexpr int textColumns = 80;
+// A note's line under the menu fills all but the last column (console.cpp).
+constexpr int noteColumns = textColumns - 1;
 constexpr int textRows = 25;
 
 struct TextCell {

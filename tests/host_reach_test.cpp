@@ -37,8 +37,7 @@ TEST_P(HostRouterText, EveryAnswerIsOneLineThatFits) {
         const std::string line = hostRouterText(answer);
         EXPECT_FALSE(line.empty());
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-        // The menu's note lines end a column before the screen's edge.
-        EXPECT_LE(line.size(), size_t(textColumns - 1)) << line;
+        EXPECT_LE(line.size(), size_t(noteColumns)) << line;
         if (answer.state == MappingState::refused) {
             EXPECT_NE(line.find("--lobby"), std::string::npos) << line;
         }

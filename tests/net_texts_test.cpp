@@ -40,7 +40,22 @@ TEST(HostNote, TheJoinAndTheCodeStayWholeAndEveryAddressIsShown) {
     EXPECT_EQ(note.back(), "Auch unter 198.51.100.7, 203.0.113.9");
     // The line breaks only where the command would not fit: never inside the join.
     if (note.size() == 3) {
-        EXPECT_GT(note[0].size() + note[1].size(), size_t(textColumns)) << note[0];
+        EXPECT_GT(note[0].size() + note[1].size(), size_t(noteColumns)) << note[0];
+    }
+}
+
+// Around the edge of the note's line: the code's last digit must never fall
+// into the column the screen leaves empty.
+TEST(HostNote, TheJoinLineFitsWhateverTheCommandsLength) {
+    for (size_t length = 20; length <= 70; ++length) {
+        std::string command(length, 'b');
+        command[0] = '/';
+        const auto shown = lines(netJoinLineText(command, "10.77.0.1:47360", "385678"));
+        for (const std::string& line : shown) {
+            if (line.find("--join") == std::string::npos) continue;
+            EXPECT_LE(line.size(), size_t(noteColumns)) << "a command of " << length << " signs: " << line;
+            EXPECT_NE(line.find("--join 10.77.0.1:47360 --code 385678"), std::string::npos) << line;
+        }
     }
 }
 

@@ -114,8 +114,9 @@ typeOn "$guestDisplay" "$guestWindow" a KP_6 s
 sleep 1
 typeOn "$guestDisplay" "$guestWindow" Escape
 sameRace 1 "by=escape"
-grep -q "^@[0-9]* d" "$(newest host)" || fail "race 1: the host's keys are not in the replay"
-grep -q "^@[0-9]* 4" "$(newest host)" || fail "race 1: the guest's a (player 2's left) is not in the replay"
+# Keys of both sides that meet in one pass share its line, the host's first.
+grep -q "^@[0-9]* .*d" "$(newest host)" || fail "race 1: the host's keys are not in the replay"
+grep -q "^@[0-9]* .*4" "$(newest host)" || fail "race 1: the guest's a (player 2's left) is not in the replay: $(grep '^@' "$(newest host)" | head -5)"
 waitFor "Starte Spiel"
 
 # --- Race 2: paused from the guest: both pictures stand still; the host goes on and ends it.

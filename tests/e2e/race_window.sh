@@ -44,7 +44,11 @@ if [ -n "$window" ]; then
         expectColour "$x" 17 FFFFFF "centre mark"
         expectColour "$x" 15 000000 "above the centre mark"
     done
-    expectColour 320 240 000000 "arena" 2>/dev/null
+    # The arena is black but for the start pixels and the start pause's
+    # labels, which may stand anywhere: most of the picture, not one pixel.
+    pixels=$(identify -format '%[fx:w*h]' "$shot")
+    black=$(countColour 000000)
+    [ "${black:-0}" -gt $((pixels * 7 / 10)) ] || fail "arena: only ${black:-0} of $pixels pixels are black"
     for colour in 55FFFF FFFF55 55FF55 FF5555; do
         [ -n "$(countColour $colour)" ] || fail "no start pixel in #$colour"
     done

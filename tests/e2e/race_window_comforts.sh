@@ -212,6 +212,8 @@ if [ -n "$window" ]; then
     [ "${WIDTH}x$HEIGHT" = 640x480 ] || fail "F11 again: window of ${WIDTH}x$HEIGHT, wanted 640x480"
     expectWholePicture "back from full screen"
     typeInWindow "$window" Escape
+    # A key typed in the terminal before the window has closed belongs to the race.
+    windowGone 300 || fail "Escape did not close the window"
 fi
 waitFor "Starte Spiel"
 "${tm[@]}" send-keys -t qz 3

@@ -37,11 +37,14 @@ dumped() {
 # Waits until the start pause is over: the first pass takes the overlay's
 # grey key labels away. False if they stay for 30 s.
 startPauseOver() {
-    local shot="$work/start.png" n
-    for _ in $(seq 120); do
-        import -window "$window" "$shot" 2>/dev/null || return 1
-        n=$(convert "$shot" -depth 8 -format %c histogram:info:- | grep -ci "#AAAAAA ")
-        [ "$n" = 0 ] && return 0
+    local shot="$work/start.png" n deadline=$((SECONDS + 90))
+    # Bounded in time: on a loaded machine a screenshot takes a second, and
+    # one may fail while the window is busy; the next is tried.
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        if import -window "$window" "$shot" 2>/dev/null; then
+            n=$(convert "$shot" -depth 8 -format %c histogram:info:- | grep -ci "#AAAAAA ")
+            [ "$n" = 0 ] && return 0
+        fi
         sleep 0.25
     done
     return 1

@@ -92,6 +92,9 @@ done
 [ -s "$results" ] || fail "the race left no line in the results"
 window=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
 [ -n "$window" ] && typeInWindow "$window" Escape
+# The terminal shows the menu all through the race, and a key typed there
+# before the race has closed its window belongs to the race: wait for that.
+windowGone 300 || fail "Escape did not close the race's window"
 waitFor "Starte Spiel"
 quitGame
 grep -q '^quirlzug-race 1 when=[0-9_:-]* name1=Spieler\\s1 name2=Bo\\s=\\sBo name3=Computer\\s1 name4=Computer\\s2 winner=[1-4] passes=[0-9]* steps=[0-9]* by=crashes firstTo=0 matchWinner=0$' "$results" ||

@@ -180,8 +180,9 @@ waitProbe() {
     return 1
 }
 
-# --- The window: title, size, picture.
-if startProbe 60; then
+# --- The window: title, size, picture. The probe lives long enough for the
+# slowest machine to get through all of it: the test closes it.
+if startProbe 600; then
     [ "$(xdotool getwindowname "$window")" = "Quirlzug 360°" ] || fail "title: $(xdotool getwindowname "$window")"
     geometry
     [ "${winW}x$winH" = 1280x960 ] || fail "window ${winW}x$winH on a 1600 x 1200 display, wanted 1280x960 (scale 2)"
@@ -309,7 +310,7 @@ fi
 # --- Under a software OpenGL (as here) the window draws with SDL's software
 # renderer; the OpenGL renderer, as on a graphics card, shows the same.
 export SDL_RENDER_DRIVER=opengl
-if startProbe 30; then
+if startProbe 300; then
     geometry
     shoot
     expectPicture "OpenGL renderer, scale 2"
@@ -331,7 +332,7 @@ for _ in $(seq 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
-if startProbe 30; then
+if startProbe 300; then
     xdotool windowfocus --sync "$window" 2>/dev/null
     geometry
     before="$winX,$winY ${winW}x$winH"
