@@ -91,7 +91,9 @@ if [ -z "$hostReplay" ] || [ -z "$guestReplay" ]; then
 else
     cmp -s <(withoutComments "$hostReplay") <(withoutComments "$guestReplay") ||
         fail "the replays differ: $(diff <(withoutComments "$hostReplay") <(withoutComments "$guestReplay") | head -5)"
-    grep -q "^@[0-9]* 4" "$hostReplay" || fail "the guest's a (player 2's left) is not in the replay"
+    # Keys of both sides that meet in one pass share its line, the host's first.
+    grep -q "^@[0-9]* .*4" "$hostReplay" ||
+        fail "the guest's a (player 2's left) is not in the replay: $(grep '^@' "$hostReplay" | head -5)"
     grep -q "by=escape" "$hostReplay" || fail "the replay ends $(tail -1 "$hostReplay")"
 fi
 waitFor "Starte Spiel"
