@@ -71,10 +71,8 @@ guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
 setBaseSpeed 100
 "${tm[@]}" send-keys -t qz 1
 hostWindow=$(windowOn "$hostDisplay") || fail "no race window on the host"
-typeOn "$guestDisplay" "$guestWindow" Return
-typeOn "$hostDisplay" "$hostWindow" Return
-# The countdown's three seconds, then a second of passes.
-sleep 4.5
+# The start pause (at most 5 s in the tests), then a second of passes.
+sleep 6
 typeOn "$hostDisplay" "$hostWindow" d d
 typeOn "$guestDisplay" "$guestWindow" a s
 sleep 1
