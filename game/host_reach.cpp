@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <vector>
 
 #include "net/lan_discovery.h"
 #include "net/net_messages.h"
