@@ -9,6 +9,8 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "net/lan_discovery.h"
@@ -99,7 +101,12 @@ void startHostReach(uint16_t port, bool askRouter) {
     openResponder();
     reach.askedRouter = askRouter;
     if (askRouter) {
-        startPortMapping(port);
+        // For the end-to-end tests alone, never for play: a short lease
+        // (QUIRLZUG_TEST_MAPPING_LEASE seconds), so that a test sees it renewed.
+        uint32_t lease = portMappingLease;
+        if (const char* test = std::getenv("QUIRLZUG_TEST_MAPPING_LEASE"); test != nullptr && test[0] != '\0')
+            lease = uint32_t(std::clamp(std::atol(test), 2L, long(portMappingLease)));
+        startPortMapping(port, lease);
         reach.mapping = pollPortMapping();
     }
 }

@@ -6,7 +6,8 @@
 # documentation range). --no-port-mapping asks the router nothing; the host
 # asks by NAT-PMP, its join line shows the router's public address, a guest
 # on the internet side joins through it and the host's menu says "durch den
-# Router"; the mapping is gone once the host ends by its menu. With NAT-PMP
+# Router"; a lease of 4 s (the tests' hook) is renewed while the host waits;
+# the mapping is gone once the host ends by its menu. With NAT-PMP
 # off, UPnP maps, and the mapping is gone once the host is ended by SIGTERM;
 # without miniupnpd the menu says that no router answers.
 # Every namespace and process is removed when the script ends.
@@ -103,6 +104,7 @@ ext_stun_host=203.0.113.10
 ext_stun_port=3478
 secure_mode=yes
 system_uptime=no
+min_lifetime=2
 upnp_table_name=qzupnp
 upnp_nat_table_name=qzupnp
 lease_file=$work/miniupnpd.leases
@@ -129,7 +131,7 @@ startRouter yes
 hostUntil() {
     local started
     started=$(date +%s%N)
-    launchGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host"
+    launchGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host" QUIRLZUG_TEST_MAPPING_LEASE=4
     waitFor "$1" 100
     tookMs=$((($(date +%s%N) - started) / 1000000))
 }
@@ -153,6 +155,11 @@ waitFor " --join $publicIp:47360 --code "
 waitFor "Auch unter $hostIp"
 [ "$(rules)" -ge 1 ] || fail "NAT-PMP: the router holds no rule for port 47360"
 code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
+
+# The lease of 4 s (the tests' hook) is renewed while the host waits.
+sleep 9
+[ "$(rules)" -ge 1 ] || fail "NAT-PMP: the router dropped the mapping of a 4 s lease within 9 s (not renewed)"
+shows "Router leitet weiter (NAT-PMP): $publicIp:47360" || fail "NAT-PMP: the menu lost the mapping within 9 s"
 
 # A friend outside joins at the public address.
 DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" \
