@@ -32,6 +32,7 @@
 #include "platform/clock.h"
 #include "window/display_lost.h"
 #include "game/input_wait.h"
+#include "game/host_reach.h"
 #include "game/net_game.h"
 #include "game/kept_settings.h"
 #include "game/net_texts.h"
@@ -158,11 +159,13 @@ void keepRaceCutShortBySignal() {
     keepRaceCutShort(RaceEnd::signal);
     keepSettingsNow();
     netLeave(netSession);
+    endHostReach();
 }
 void keepRaceCutShortByDisplay() {
     keepRaceCutShort(RaceEnd::display);
     keepSettingsNow();
     netLeave(netSession);
+    endHostReach();
 }
 
 // Plays the sounds in `due`, as belonging to race pass `pass`.
@@ -619,6 +622,7 @@ std::string gameMenuNote() {
 [[noreturn]] void gameExit(int status) {
     keepSettingsNow();
     netLeave(netSession);
+    endHostReach();
     if (windowIsOpen()) windowClose();
     if (game.windowFailed) tellWhyNoWindow();
     terminalShowText();

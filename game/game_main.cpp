@@ -3,6 +3,7 @@
 
 #include "game/game_backend.h"
 #include "controls/key_file.h"
+#include "game/lan_join.h"
 #include "game/net_game.h"
 #include "game/options.h"
 #include "game/replay_viewer.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         }
         watchReplay(gameOptions.replayFile);
     }
+    if (gameOptions.findHost) findHostOnLan(gameOptions.join, gameOptions.port);
     if (!gameOptions.join.empty()) {
         joinNetworkGame(gameOptions.join, gameOptions.port, gameOptions.code);
         useGameBackend();

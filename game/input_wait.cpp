@@ -1,4 +1,5 @@
-// The wait itself: poll() on the terminal, the X connection and the network together.
+// The wait itself: poll() on the terminal, the X connection and the network
+// (the session's link, the local network's search) together.
 #include "game/input_wait.h"
 
 #include <poll.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/host_reach.h"
 #include "game/net_game.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
@@ -17,7 +19,8 @@ int sooner(int millis, int limit) { return millis < 0 ? limit : std::min(millis,
 }  // namespace
 
 void waitForInput(int millis) {
-    pollfd fds[3] = {{terminalInputFd(), POLLIN, 0}, {-1, POLLIN, 0}, {netFd(netSession), POLLIN, 0}};
+    pollfd fds[4] = {{terminalInputFd(), POLLIN, 0}, {-1, POLLIN, 0}, {netFd(netSession), POLLIN, 0},
+                     {hostReachFd(), POLLIN, 0}};
     if (windowIsOpen()) {
         if (windowEventsWaiting()) return;
         fds[1].fd = windowEventFd();
@@ -26,7 +29,7 @@ void waitForInput(int millis) {
         if (fds[1].fd < 0) millis = sooner(millis, int(std::ceil(windowFrameMillis())));
     }
     if (netServeWithinMillis(netSession) >= 0) millis = sooner(millis, netServeWithinMillis(netSession));
-    const int ready = terminalPoll(fds, 3, millis);  // a descriptor of -1 is left out
+    const int ready = terminalPoll(fds, 4, millis);  // a descriptor of -1 is left out
     // A signal (a resized or resumed terminal) also lets the terminal catch up.
     if (ready != 0 && (ready < 0 || fds[0].revents != 0)) terminalReadKeys(0);
 }

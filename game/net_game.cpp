@@ -13,7 +13,9 @@
 #include <iostream>
 
 #include "platform/clock.h"
+#include "game/host_reach.h"
 #include "game/net_texts.h"
+#include "game/options.h"
 #include "game/race_pacer.h"
 #include "scores/scores.h"
 #include "terminal/terminal.h"
@@ -91,6 +93,7 @@ void appendStats(const NetRaceFigures& f) {
 bool hostNetworkGame(uint16_t port, std::string& error) {
     if (!netHostStart(netSession, gameSetup(), port, error)) return false;
     shown.addresses = netOwnAddresses();
+    startHostReach(port, !gameOptions.noPortMapping);
     return true;
 }
 
@@ -123,6 +126,7 @@ void serveNetworkGame(void (*follow)(NetEventKind)) {
     if (netRole(netSession) == NetRole::none) return;
     const std::string noteBefore = networkMenuNote();
     netServe(netSession);
+    if (netRole(netSession) == NetRole::host) serveHostReach(netJoined(netSession));
     bool bell = false;
     for (NetEvent e{}; netTakeEvent(netSession, e);) {
         switch (e.kind) {
@@ -168,7 +172,15 @@ void endNetworkRace(uint32_t passes, uint32_t picture) {
 std::string networkMenuNote() {
     const bool joined = netRole(netSession) == NetRole::host && netJoined(netSession) && shown.shownRoundTrip >= 0;
     const double delay = joined ? lockstepDelayMillis(netInputDelay(netSession), racePassesPerSecond) : 0;
-    return netHostNoteText(netSession, shown.addresses, shown.shownRoundTrip, delay);
+    // A friend outside joins at the router's public address, one on the same
+    // network at this machine's own.
+    std::vector<std::string> addresses = shown.addresses;
+    if (!hostPublicAddress().empty()) addresses.insert(addresses.begin(), hostPublicAddress());
+    const GuestPath path = cameThroughRouter(netSession.guestAddress) ? GuestPath::router : GuestPath::unknown;
+    std::string note = netHostNoteText(netSession, addresses, shown.shownRoundTrip, delay, path);
+    const std::string reachNote = netJoined(netSession) ? "" : hostReachNote();
+    if (!note.empty() && !reachNote.empty()) note += '\n' + reachNote;
+    return note;
 }
 
 std::string networkGuestNotice() { return netGuestNoticeText(netSession); }

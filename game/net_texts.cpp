@@ -54,6 +54,14 @@ std::string netWaitText(const std::string& name, double leftMillis) {
     return text;
 }
 
+std::string guestPathText(GuestPath path) {
+    switch (path) {
+        case GuestPath::router: return screenText("durch den Router");
+        case GuestPath::unknown: break;
+    }
+    return "";
+}
+
 std::string netJoinLineText(const std::string& command, const std::string& where, const std::string& code) {
     std::string line = filled(screenText("Mitspielen: %s --join %s --code %s").c_str(), {command, where, code});
     // A command too long for the note's line (a build folder's path) keeps
@@ -64,7 +72,7 @@ std::string netJoinLineText(const std::string& command, const std::string& where
 }
 
 std::string netHostNoteText(const NetSession& s, const std::vector<std::string>& addresses, double shownRoundTrip,
-                            double delayMillis) {
+                            double delayMillis, GuestPath path) {
     if (s.role != NetRole::host) return {};
     std::string note;
     if (s.paired && netWaitLeftMillis(s) >= 0) {
@@ -72,11 +80,17 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
                       {s.guestAddress, netWaitText(gameSettings.playerName[2], netWaitLeftMillis(s))});
     } else if (s.paired) {
         note = filled(screenText("Mitspieler %s ist dabei").c_str(), {s.guestAddress});
+        if (!guestPathText(path).empty()) note += " (" + guestPathText(path) + ")";
+        const size_t figuresAt = note.size();
         if (shownRoundTrip >= 0)
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
                            {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
+        // Too long for the note's line: the figures go on a line of their own.
+        if (note.size() > size_t(noteColumns) && note.compare(figuresAt, 2, ", ") == 0)
+            note.replace(figuresAt, 2, "\n  ");
     } else {
-        const std::string where = addresses.front() + ":" + std::to_string(s.port);
+        std::string where = addresses.front();
+        if (where.find(':') == std::string::npos) where += ':' + std::to_string(s.port);
         const std::string code = std::to_string(s.code);
         const std::string event = outcomeText(s);
         // The command as the user types it: "quirlzug" once installed, the

@@ -16,8 +16,9 @@ namespace {
 // TRANSLATORS: the options' names and their values' names stay as they are.
 constexpr const char* usage = textId(
     "Aufruf: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
-    "                 [--replays DIR | --no-replays] [--host [PORT]] [--defaults] [--lang de|en]\n"
-    "        quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
+    "                 [--replays DIR | --no-replays] [--host [PORT]] [--no-port-mapping] [--defaults]\n"
+    "                 [--lang de|en]\n"
+    "        quirlzug --join [HOST[:PORT]] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
     "                 [--screenshots DIR] [--replays DIR | --no-replays] [--lang de|en]\n"
     "        quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
     "        quirlzug --results [--today]\n"
@@ -41,7 +42,10 @@ constexpr const char* help = textId(
     "  --replay FILE      ein gespeichertes Rennen im Fenster ansehen (ohne Terminal)\n"
     "  --host [PORT]      ein Freund an einem anderen Rechner spielt Spieler 2 (UDP-Port,\n"
     "                     sonst 47360); das Menü zeigt Adresse und Beitrittscode\n"
+    "  --no-port-mapping  den Router nicht um eine Portweiterleitung bitten\n"
+    "                     (sonst per NAT-PMP oder UPnP, für Freunde von außen)\n"
     "  --join HOST[:PORT] die Rennen des Gastgebers als Spieler 2 spielen, nur im Fenster\n"
+    "  --join             ohne Rechner: den Gastgeber im lokalen Netz suchen\n"
     "  --code CODE        der Beitrittscode aus dem Menü des Gastgebers (sonst gefragt)\n"
     "  --defaults         mit den Grundeinstellungen beginnen und keine behalten\n"
     "                     (sie bleiben sonst in $XDG_STATE_HOME/quirlzug/settings)\n"
@@ -137,6 +141,10 @@ void readGameOptions(int argc, char** argv) {
         } else if (is("--host")) {
             gameOptions.host = true;
             if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') gameOptions.port = readPort(argv[++i]);
+        } else if (is("--join") && (i + 1 == argc || std::strncmp(argv[i + 1], "--", 2) == 0)) {
+            gameOptions.findHost = true;
+        } else if (is("--no-port-mapping")) {
+            gameOptions.noPortMapping = true;
         } else if (is("--join")) {
             std::string where = value();
             const size_t colon = where.rfind(':');
@@ -171,9 +179,12 @@ void readGameOptions(int argc, char** argv) {
     }
     if (gameOptions.noReplays && !gameOptions.replays.empty())
         wrongArgument(tr("--no-replays schließt --replays aus"));
-    const int modes = int(gameOptions.host) + int(!gameOptions.join.empty()) + int(!gameOptions.replayFile.empty());
-    if (modes > 1) wrongArgument(tr("nur eines davon auf einmal: --host, --join, --replay"));
-    if (!gameOptions.code.empty() && gameOptions.join.empty()) wrongArgument(tr("--code gehört zu --join"));
+    const bool joining = !gameOptions.join.empty() || gameOptions.findHost;
+    const int modes = int(gameOptions.host) + int(joining) + int(!gameOptions.replayFile.empty());
+    if (modes > 1 || (gameOptions.findHost && !gameOptions.join.empty()))
+        wrongArgument(tr("nur eines davon auf einmal: --host, --join, --replay"));
+    if (!gameOptions.code.empty() && !joining) wrongArgument(tr("--code gehört zu --join"));
+    if (gameOptions.noPortMapping && !gameOptions.host) wrongArgument(tr("--no-port-mapping gehört zu --host"));
     if (gameOptions.today && !gameOptions.results) wrongArgument(tr("--today gehört zu --results"));
     // --lang may go with it: the table's words are in the language chosen.
     const int alone = 2 + int(gameOptions.today) + (languageGiven ? 2 : 0);

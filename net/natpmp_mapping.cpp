@@ -88,7 +88,7 @@ void start(uint16_t port, uint32_t leaseSeconds, uint64_t now) {
     answer.status = BackendStatus::pending;
     const int opened = initnatpmp(&nat, 0, 0);
     if (opened < 0) {
-        refuse(MappingRefusal::failed, codeText(opened));
+        refuse(natpmpRefusal(opened), codeText(opened));
         return;
     }
     open = true;
@@ -190,6 +190,7 @@ MappingRefusal natpmpRefusal(int code) {
     case NATPMP_ERR_NOTAUTHORIZED:
     case NATPMP_ERR_OUTOFRESOURCES:
     case NATPMP_ERR_UNDEFINEDERROR: return MappingRefusal::denied;
+    case NATPMP_ERR_CANNOTGETGATEWAY:  // no default route: no router to ask
     case NATPMP_ERR_NOGATEWAYSUPPORT:
     case NATPMP_ERR_UNSUPPORTEDVERSION:
     case NATPMP_ERR_UNSUPPORTEDOPCODE:

@@ -4,6 +4,8 @@
 // only reads the answer under a lock. The thread renews the lease at its
 // half and deletes the mapping when called off.
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/upnperrors.h>
@@ -95,9 +97,35 @@ void hold(const Gateway& gateway, const std::string& port, uint32_t lease) {
     deleteMapping(gateway, port);
 }
 
+// Whether the discovery's multicast group can be reached at all. Without a
+// route miniupnpc would report every failed send on standard error, which is
+// the game's terminal.
+bool multicastRoute() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(1900);
+    inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+    const bool routed = connect(fd, reinterpret_cast<const sockaddr*>(&group), sizeof group) == 0;
+    close(fd);
+    return routed;
+}
+
 void map(uint16_t localPort, uint32_t lease) {
+    if (!multicastRoute()) {
+        refuse(MappingRefusal::noRouter, "no route to the discovery's multicast group");
+        return;
+    }
     int error = 0;
-    UPNPDev* devices = upnpDiscover(discoverWaitMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+    // Every kind of gateway asked at once, for one wait: upnpDiscover asks
+    // them one after the other, a whole wait each (8 s where none answers).
+    static const char* const gatewayTypes[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                                               "urn:schemas-upnp-org:device:InternetGatewayDevice:2",
+                                               "urn:schemas-upnp-org:service:WANIPConnection:1",
+                                               "urn:schemas-upnp-org:service:WANPPPConnection:1", nullptr};
+    UPNPDev* devices =
+        upnpDiscoverDevices(gatewayTypes, discoverWaitMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error, 1);
     if (stopped()) {
         freeUPNPDevlist(devices);
         return;

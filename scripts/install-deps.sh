@@ -20,6 +20,8 @@ sim_packages=(libgif-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb x11-utils x11-xserver-utils xdotool tmux
   imagemagick openbox python3 clang libclang-rt-14-dev iproute2 nftables vde-switch vde-wirefilter procps
   miniupnpd-nftables)
+# (miniupnpd-nftables is the daemon alone: no service is started and no debconf question asked;
+# the tests run it by hand in a network namespace.)
 # The packages' builds: debhelper and dpkg-dev, lintian, and what
 # debian/control's Build-Depends adds to the build's.
 package_packages=(debhelper dpkg-dev lintian libnatpmp-dev libminiupnpc-dev)

@@ -1,5 +1,6 @@
 // The host's lines under the menu: where to join, whole on one line however
-// long the command is, every address of the host, and the wrong codes counted.
+// long the command is, every address of the host, and the wrong codes counted;
+// the way the guest came, the figures moved to a line of their own if need be.
 #include "game/net_texts.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,25 @@ TEST(HostNote, WrongCodesAreCountedWithTheirAddress) {
     EXPECT_EQ(lines(netHostNoteText(s, {"192.0.2.20"}, -1, 0))[0], "1 falscher Code von 198.51.100.7. 192.0.2.20:47360, Code 482913");
     s.latest.pass = 3;
     EXPECT_EQ(lines(netHostNoteText(s, {"192.0.2.20"}, -1, 0))[0], "3 falsche Codes von 198.51.100.7. 192.0.2.20:47360, Code 482913");
+}
+
+TEST(HostNote, ThePublicAddressKeepsItsPortAndTheRouterIsNamedOnAFittingLine) {
+    NetSession s = hostSession();
+    const auto note = lines(netHostNoteText(s, {"198.51.100.2:40001", "203.0.113.66"}, -1, 0));
+    bool joinLine = false;
+    for (const std::string& line : note)
+        if (line.find("--join 198.51.100.2:40001 --code 482913") != std::string::npos) joinLine = true;
+    EXPECT_TRUE(joinLine) << note[0];
+    EXPECT_EQ(note.back(), "Auch unter 203.0.113.66");
+    s.paired = true;
+    s.guest = 0;
+    s.guestAddress = "198.51.100.1";
+    s.setup.link.now = [] { return 1000.0; };
+    s.lastHeardAt = 1000;
+    EXPECT_EQ(netHostNoteText(s, {"203.0.113.66"}, 12, 25, GuestPath::router),
+              "Mitspieler 198.51.100.1 ist dabei (durch den Router)\n  Ping 12 ms, Eingabeverz\x94gerung 25 ms");
+    EXPECT_EQ(netHostNoteText(s, {"203.0.113.66"}, 12, 25),
+              "Mitspieler 198.51.100.1 ist dabei, Ping 12 ms, Eingabeverz\x94gerung 25 ms");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(PortMappingCodes, SayWhatTheRouterMeant) {
         R natpmp;  // as a NAT-PMP result (libnatpmp's codes)
     };
     for (const Code c : {Code{-52, R::carrierNat}, Code{-51, R::denied}, Code{-53, R::denied}, Code{-49, R::denied},
-                         Code{-7, R::noRouter}, Code{-14, R::noRouter}, Code{-3, R::failed}, Code{-2, R::failed}})
+                         Code{-7, R::noRouter}, Code{-14, R::noRouter}, Code{-3, R::noRouter}, Code{-2, R::failed}})
         EXPECT_EQ(natpmpRefusal(c.code), c.natpmp) << c.code;
     struct UpnpCode {
         int code;
