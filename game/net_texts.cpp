@@ -38,6 +38,12 @@ std::string outcomeText(const NetSession& s) {
     }
 }
 
+// A name as a line of the menu shows it beside the rest: a long one cut, with ".." at its end.
+std::string shortName(const std::string& name) {
+    constexpr size_t longest = 24;
+    return name.size() <= longest ? name : name.substr(0, longest - 2) + "..";
+}
+
 template <typename... Values>
 std::string formatted(const char* format, Values... values) {
     char line[512];
@@ -60,9 +66,9 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
     std::string note;
     if (s.paired && netWaitLeftMillis(s) >= 0) {
         note = filled(screenText("Mitspieler %s: %s").c_str(),
-                      {s.guestAddress, netWaitText(gameSettings.playerName[2], netWaitLeftMillis(s))});
+                      {s.guestAddress, netWaitText(shortName(s.guestName), netWaitLeftMillis(s))});
     } else if (s.paired) {
-        note = filled(screenText("Mitspieler %s ist dabei").c_str(), {s.guestAddress});
+        note = filled(screenText("Mitspieler %s ist dabei als %s").c_str(), {s.guestAddress, shortName(s.guestName)});
         if (shownRoundTrip >= 0)
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
                            {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});

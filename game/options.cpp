@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/key_notation.h"
 #include "platform/texts.h"
+#include "state/settings.h"
 
 GameOptions gameOptions{};
 
@@ -17,8 +19,9 @@ namespace {
 constexpr const char* usage = textId(
     "Aufruf: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
     "                 [--replays DIR | --no-replays] [--host [PORT]] [--defaults] [--lang de|en]\n"
-    "        quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
-    "                 [--screenshots DIR] [--replays DIR | --no-replays] [--lang de|en]\n"
+    "        quirlzug --join HOST[:PORT] [--code CODE] [--name NAME] [--classic]\n"
+    "                 [--mute] [--keys-file FILE] [--screenshots DIR] [--lang de|en]\n"
+    "                 [--replays DIR | --no-replays]\n"
     "        quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
     "        quirlzug --results [--today]\n"
     "        quirlzug --help | --version\n");
@@ -43,6 +46,9 @@ constexpr const char* help = textId(
     "                     sonst 47360); das Menü zeigt Adresse und Beitrittscode\n"
     "  --join HOST[:PORT] die Rennen des Gastgebers als Spieler 2 spielen, nur im Fenster\n"
     "  --code CODE        der Beitrittscode aus dem Menü des Gastgebers (sonst gefragt)\n"
+    "  --name NAME        mit --join: der eigene Name in den Rennen des Gastgebers\n"
+    "                     (bis 126 Zeichen wie in den Einstellungen; er bleibt für\n"
+    "                     das nächste Mal, sonst gilt der behaltene oder Spieler 2)\n"
     "  --defaults         mit den Grundeinstellungen beginnen und keine behalten\n"
     "                     (sie bleiben sonst in $XDG_STATE_HOME/quirlzug/settings)\n"
     "  --results          den Stand der Rennen aus $XDG_STATE_HOME/quirlzug/results\n"
@@ -97,6 +103,34 @@ std::string joinCode(const char* text) {
     return code;
 }
 
+// A player's name as the settings editor takes it: UTF-8 of at most
+// typedNameLimit characters of code page 437, none a control character.
+// A bad one ends the program with one line and status 2.
+std::string playerNameOption(const char* text) {
+    const std::string_view utf8 = text;
+    std::string name;
+    bool good = true;
+    size_t characters = 0;
+    for (size_t at = 0; at < utf8.size(); ++characters) {
+        const long cp = readUtf8(utf8, at);
+        const int code = cp < 0 ? -1 : unicodeToCp437(char32_t(cp));
+        if (cp < 0) ++at;
+        if (code < 0) good = false;
+        else name += char(code);
+    }
+    const auto refuse = [](const std::string& message) {
+        std::fprintf(stderr, "quirlzug: %s\n", message.c_str());
+        std::exit(2);
+    };
+    if (characters > typedNameLimit)
+        refuse(filled(tr("--name: der Name hat %s Zeichen, mehr als die %s, die die Einstellungen nehmen"),
+                      {std::to_string(characters), std::to_string(typedNameLimit)}));
+    if (!good || !typableName(name))
+        refuse(filled(tr("--name: %s hat ein Zeichen, das die Einstellungen nicht nehmen (ein Steuerzeichen oder eines außerhalb der Codepage 437)"),
+                      {shownInMessage(text)}));
+    return name;
+}
+
 }  // namespace
 
 void chooseGameLanguage(int argc, char** argv) {
@@ -148,6 +182,8 @@ void readGameOptions(int argc, char** argv) {
             gameOptions.join = where;
         } else if (is("--code")) {
             gameOptions.code = joinCode(value());
+        } else if (is("--name")) {
+            gameOptions.name = playerNameOption(value());
         } else if (is("--mute")) {
             gameOptions.mute = true;
         } else if (is("--first-to")) {
@@ -174,6 +210,7 @@ void readGameOptions(int argc, char** argv) {
     const int modes = int(gameOptions.host) + int(!gameOptions.join.empty()) + int(!gameOptions.replayFile.empty());
     if (modes > 1) wrongArgument(tr("nur eines davon auf einmal: --host, --join, --replay"));
     if (!gameOptions.code.empty() && gameOptions.join.empty()) wrongArgument(tr("--code gehört zu --join"));
+    if (!gameOptions.name.empty() && gameOptions.join.empty()) wrongArgument(tr("--name gehört zu --join"));
     if (gameOptions.today && !gameOptions.results) wrongArgument(tr("--today gehört zu --results"));
     // --lang may go with it: the table's words are in the language chosen.
     const int alone = 2 + int(gameOptions.today) + (languageGiven ? 2 : 0);

@@ -1,5 +1,6 @@
 // The host's door. A guest connects with its protocol version and then says
-// hello with the join code and its font; the host lets one guest in and
+// hello with the join code, its font and its player's name (one the settings
+// editor takes, else the hello is broken); the host lets one guest in and
 // turns every other away with the reason: busy, another version, a wrong
 // code, another font, or a first message that is no hello.
 //
@@ -102,6 +103,7 @@ bool answerHello(NetSession& s, const NetKnocker& k, double now) {
     s.paired = true;
     s.lastHeardAt = s.keysCameAt = now;
     s.guestAddress = k.address;
+    s.guestName = m.hello.name;
     std::random_device entropy;
     s.token = (uint64_t(entropy()) << 32 | entropy()) | 1;
     netReport(s, {NetEventKind::guestJoined, 0, {}, {}, {}}, true);
