@@ -62,7 +62,9 @@ bool answerHello(NetSession& s, const NetKnocker& k, double now) {
     NetMessage m{};
     std::string why;
     if (!decodeMessage(k.hello, m, why) || m.type != NetType::hello || m.hello.protocol != netProtocolVersion) {
-        refuse(s, k.peer, m.type == NetType::hello ? NetRefusal::otherVersion : NetRefusal::brokenHello);
+        // A hello of this version that is not well formed (a name no editor takes, say) is broken.
+        const bool otherVersion = m.type == NetType::hello && m.hello.protocol != netProtocolVersion;
+        refuse(s, k.peer, otherVersion ? NetRefusal::otherVersion : NetRefusal::brokenHello);
         return true;
     }
     if (s.paired && m.hello.token == 0) {

@@ -22,6 +22,8 @@ exec ip netns exec $hostNs "$build/quirlzug" "\$@"
 EOS
 chmod +x "$work/in-host-ns"
 inGuestNs() { ip netns exec "$guestNs" "$@"; }
+# The protocol version this game speaks.
+version=$(sed -n 's/.*netProtocolVersion = \([0-9]*\);.*/\1/p' "$e2e/../../net/net_messages.h")
 
 # --- A host of another protocol version turns the real guest away.
 ip netns exec "$hostNs" "$peer" refuse 47361 9 > "$work/fake-host.out" &
@@ -32,7 +34,7 @@ inGuestNs env DISPLAY="$guestDisplay" "$build/quirlzug" --join "$hostIp:47361" -
 status=$?
 wait "$fakeHost"
 [ "$status" = 2 ] || fail "another version: the guest's status $status, wanted 2"
-grep -q "the host speaks network protocol version 9, this game version 2" "$work/v.err" ||
+grep -q "the host speaks network protocol version 9, this game version $version" "$work/v.err" ||
     fail "another version: the guest said $(cat "$work/v.err")"
 
 game="$work/in-host-ns"
@@ -44,7 +46,7 @@ before=$(screen)
 
 # --- The real host turns a guest of another version away, its screen unchanged.
 answer=$(inGuestNs "$peer" knock "$hostIp" 47360 7 "$code")
-[ "$answer" = "refused 3 (host version 2)" ] || fail "another version at the host: $answer"
+[ "$answer" = "refused 3 (host version $version)" ] || fail "another version at the host: $answer"
 sleep 0.3
 [ "$(screen)" = "$before" ] || fail "a guest of another version changed the host's screen"
 
