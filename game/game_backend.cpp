@@ -420,6 +420,8 @@ void gamePause(uint16_t millis) {
         const Replay* replay = saveEndedRace();
         if (!game.watching) countRaceResult(raceScores, raceResult.winner);
         keepRaceResult(replay);
+        // The standings' line of today's wins, this race's included (drawn over the picture only).
+        raceOverlay.today = game.watching ? std::vector<std::pair<std::string, int>>{} : todaysWins();
         std::vector<Sound> due;
         passSounds(game.sounds, worms, due);
         winnerSound(raceResult.winner, !game.watching && raceScores.matchWinner == raceResult.winner, due);

@@ -19,6 +19,28 @@ constexpr int panelTop = 248;       // below the race's announcement, which runs
 constexpr int panelPadding = 18;
 constexpr int standingsNameWidth = 240;
 constexpr int titleSize = 3;
+constexpr int todayWidth = 560;   // the line of today's wins at most, in either language
+constexpr int todayNameWidth = 200;
+
+// "heute: Anna 3, Bert 2": today's wins, as many names as fit, the rest as "..".
+std::string todaysLine() {
+    const std::string head = screenText("heute: %s");
+    const auto width = [&](const std::string& list) {
+        return runsWidth({{filled(head.c_str(), {list}), colourLightGrey}}, overlayTextSize);
+    };
+    std::string list;
+    for (size_t n = 0; n < raceOverlay.today.size(); ++n) {
+        const auto& [name, wins] = raceOverlay.today[n];
+        const std::string entry = (n == 0 ? "" : ", ") + fitted(name, overlayTextSize, todayNameWidth) + " " + std::to_string(wins);
+        const std::string rest = n + 1 < raceOverlay.today.size() ? ", .." : "";
+        if (width(list + entry + rest) > todayWidth) {
+            list += n == 0 ? ".." : ", ..";
+            break;
+        }
+        list += entry;
+    }
+    return filled(head.c_str(), {list});
+}
 
 }  // namespace
 
@@ -46,6 +68,10 @@ void paintEnd() {
             {{raceScores.matchWinner != 0 ? screenText("Das nächste Rennen beginnt ein neues Match")
                                           : filled(screenText("Match: wer zuerst %s Rennen gewinnt").c_str(), {target}),
               colourLightGrey}}));
+        centred.push_back(true);
+    }
+    if (!raceOverlay.today.empty()) {
+        left.push_back(placeRuns({{todaysLine(), colourLightGrey}}));
         centred.push_back(true);
     }
     if (raceOverlay.guest) {
