@@ -70,7 +70,9 @@ void paintEnd() {
               colourLightGrey}}));
         centred.push_back(true);
     }
+    size_t todayAt = 0;  // the line of today's wins, 0 for none
     if (!raceOverlay.today.empty()) {
+        todayAt = left.size();
         left.push_back(placeRuns({{todaysLine(), colourLightGrey}}));
         centred.push_back(true);
     }
@@ -102,7 +104,7 @@ void paintEnd() {
     width += 2 * panelPadding;
     // From a line's top to the next: the title is taller, the standings have some room around them.
     const auto rowStep = [&](size_t l) {
-        const bool gapBelow = l + 1 == firstStanding || l + 1 == firstStanding + wormCount;
+        const bool gapBelow = l + 1 == firstStanding || l + 1 == firstStanding + wormCount || (todayAt != 0 && l == todayAt);
         return (l == 0 && winner != 0 ? 32 : overlayRowHeight) + (gapBelow ? 8 : 0);
     };
     int height = panelPadding;
