@@ -4,7 +4,7 @@
 # versions; a guest that breaks the protocol loses its connection and the
 # host's menu says so; a guest asked for the code on its terminal joins, and
 # Escape in its window between races leaves (status 0) with the host's menu
-# going on; SIGTERM on the guest in a race: both save it, the host says
+# going on (it goes by its kept name); SIGTERM on the guest in a race: both save it, the host says
 # "gegangen" at once; the host killed during a race: the guest holds it 30 s, then its
 # window says the host is gone and offers to wait again; Escape ends it.
 # $1: the build folder, holding ./quirlzug and tests/tools/quirlzug-net-peer.
@@ -55,12 +55,16 @@ answer=$(inGuestNs "$peer" break "$hostIp" 47360 "$code")
 [ "$answer" = dropped ] || fail "a guest breaking the protocol: $answer"
 waitFor "Protokollfehler des Mitspielers"
 
-# --- The guest asked for the code on its terminal, typed without echo.
+# --- The guest asked for the code on its terminal, typed without echo,
+# without --name: it goes by the name its kept settings keep.
+mkdir -p "$work/guest/quirlzug"
+printf 'quirlzug-settings 1\nturnStep = 30\nbaseSpeed = 6\nreserveRate = 7\ncomputerSkill = 5\nshieldBudget = 100\nwormColour = 11 14 10 12\nplayerName1 = Spieler 1\nplayerName2 = Spieler 2\nguestName = Kept Kim\n' \
+    > "$work/guest/quirlzug/settings"
 "${tm[@]}" new-session -d -x 100 -y 10 -s guest \
     "ip netns exec $guestNs env DISPLAY=$guestDisplay XDG_STATE_HOME=$work/guest $build/quirlzug --join $hostIp; echo GUEST-EXIT=\$?; sleep 600"
 for _ in $(seq 100); do "${tm[@]}" capture-pane -p -t guest | grep -q "Code:" && break; sleep 0.1; done
 "${tm[@]}" send-keys -t guest "$code" Enter
-waitFor "Mitspieler $guestIp ist dabei"
+waitFor "Mitspieler $guestIp ist dabei als Kept Kim"
 "${tm[@]}" capture-pane -p -t guest | grep -q "$code" && fail "the code was echoed on the guest's terminal"
 guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
 typeOn "$guestDisplay" "$guestWindow" Escape
