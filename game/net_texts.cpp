@@ -5,6 +5,7 @@
 #include "platform/text_screen.h"
 #include "platform/texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -69,9 +70,14 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
                       {s.guestAddress, netWaitText(shortName(s.guestName), netWaitLeftMillis(s))});
     } else if (s.paired) {
         note = filled(screenText("Mitspieler %s ist dabei als %s").c_str(), {s.guestAddress, shortName(s.guestName)});
-        if (shownRoundTrip >= 0)
-            note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
-                           {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
+        if (shownRoundTrip >= 0) {
+            std::string figures = filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
+                                         {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
+            // Too long for the menu's line beside the guest's name: the figures on a line of their own.
+            if (note.size() + figures.size() >= size_t(textColumns))
+                figures = "\n  " + figures.substr(std::min(figures.find_first_not_of(", "), figures.size()));
+            note += figures;
+        }
     } else {
         const std::string where = addresses.front() + ":" + std::to_string(s.port);
         const std::string code = std::to_string(s.code);

@@ -1,5 +1,6 @@
 // The host's lines under the menu: where to join, whole on one line however
-// long the command is, every address of the host, and the wrong codes counted.
+// long the command is, every address of the host, the wrong codes counted,
+// and the joined guest by its address and name.
 #include "game/net_texts.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/memory_transport.h"
 #include "platform/text_screen.h"
 
 namespace {
@@ -49,6 +51,26 @@ TEST(HostNote, WrongCodesAreCountedWithTheirAddress) {
     EXPECT_EQ(lines(netHostNoteText(s, {"192.0.2.20"}, -1, 0))[0], "1 falscher Code von 198.51.100.7. 192.0.2.20:47360, Code 482913");
     s.latest.pass = 3;
     EXPECT_EQ(lines(netHostNoteText(s, {"192.0.2.20"}, -1, 0))[0], "3 falsche Codes von 198.51.100.7. 192.0.2.20:47360, Code 482913");
+}
+
+// The joined guest by its address and name, a long name cut, and the round
+// trip and the input delay on a line of their own where they do not fit beside it.
+TEST(HostNote, TheJoinedGuestIsNamedAndTheLineFits) {
+    memoryNetReset({5, 0, 0, 0, 0, 1});
+    NetSession s = hostSession();
+    s.setup.link = memoryTransport(0);
+    s.paired = true;
+    s.guest = 0;  // heard of just now: not waited for
+    s.lastHeardAt = s.keysCameAt = memoryNetNow();
+    s.guestAddress = "198.51.100.7";
+    s.guestName = "\x8Eva";  // Äva, code page 437
+    EXPECT_EQ(netHostNoteText(s, {"192.0.2.20"}, 41.4, 50), "Mitspieler 198.51.100.7 ist dabei als \x8Eva, Ping 41 ms, Eingabeverz\x94gerung 50 ms");
+    s.guestName = std::string(126, 'W');
+    s.guestAddress = "203.0.113.255";
+    const auto note = lines(netHostNoteText(s, {"192.0.2.20"}, 1000, 1000));
+    ASSERT_EQ(note.size(), 2u);
+    EXPECT_EQ(note[0], "Mitspieler 203.0.113.255 ist dabei als " + std::string(22, 'W') + "..");
+    EXPECT_EQ(note[1], "  Ping 1000 ms, Eingabeverz\x94gerung 1000 ms");
 }
 
 }  // namespace
