@@ -136,7 +136,7 @@ const Replay* saveEndedRace() {
 // The settings as they stand, kept for the next run (as each race starts and as the game ends).
 void keepSettingsNow() {
     std::string error;
-    if (game.keepSettings && game.settingsTaken && !saveKeptSettings(error))
+    if (game.keepSettings && game.settingsTaken && !saveKeptSettings(settingsSetHere(), error))
         game.notKept = "the settings could not be kept: " + error;
 }
 
@@ -423,6 +423,8 @@ void gamePause(uint16_t millis) {
         const Replay* replay = saveEndedRace();
         if (!game.watching) countRaceResult(raceScores, raceResult.winner);
         keepRaceResult(replay);
+        // The standings' line of today's wins, this race's included (drawn over the picture only).
+        raceOverlay.today = game.watching ? std::vector<std::pair<std::string, int>>{} : todaysWins();
         std::vector<Sound> due;
         passSounds(game.sounds, worms, due);
         winnerSound(raceResult.winner, !game.watching && raceScores.matchWinner == raceResult.winner, due);
@@ -442,6 +444,7 @@ void gamePause(uint16_t millis) {
 uint64_t gameRandomSeed() {
     using namespace std::chrono;
     const auto clockSeed = uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    nameTheGuestsPlayer();
     const uint64_t seed = networkRaceSeed(clockSeed);
     const int you = netInLockstep(netSession) ? (netRole(netSession) == NetRole::guest ? 2 : 1) : 0;
     raceOverlayYou(you);
@@ -479,6 +482,7 @@ void gameCloseWindow() {
     }
     // A race ended by Escape; one ended by crashes was saved before its end pause.
     keepRaceResult(saveEndedRace());
+    ownNamesAgain();
     showOverlay(OverlayScene::none);
     // The guest's window stays between races: it shows the wait for the next.
     if (netRole(netSession) != NetRole::guest) windowClose();

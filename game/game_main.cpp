@@ -1,5 +1,6 @@
 // quirlzug: the game, in the user's terminal, each race in a window of its own.
 #include <cstdio>
+#include <string>
 
 #include "game/game_backend.h"
 #include "controls/key_file.h"
@@ -15,6 +16,22 @@
 #include "platform/console.h"
 #include "platform/texts.h"
 #include "shell/program.h"
+
+namespace {
+
+// The network guest's player's name: --name (kept for the next time), else
+// the one kept, else the default.
+std::string guestPlayerName() {
+    const std::string fallback = "Spieler 2";
+    if (gameOptions.defaults) return gameOptions.name.empty() ? fallback : gameOptions.name;
+    loadKeptSettings();  // a file that is not good keeps no name, and is left as it is
+    if (gameOptions.name.empty()) return keptGuestName().empty() ? fallback : keptGuestName();
+    std::string error;
+    if (!keepGuestName(gameOptions.name, error)) std::fprintf(stderr, "quirlzug: the name could not be kept: %s\n", error.c_str());
+    return gameOptions.name;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     chooseGameLanguage(argc, argv);
@@ -33,6 +50,7 @@ int main(int argc, char** argv) {
     }
     if (gameOptions.findHost) findHostOnLan(gameOptions.join, gameOptions.port);
     if (!gameOptions.join.empty()) {
+        nameThisGuest(guestPlayerName());
         joinNetworkGame(gameOptions.join, gameOptions.port, gameOptions.code);
         useGameBackend();
         playAsGuest();

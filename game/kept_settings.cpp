@@ -23,6 +23,7 @@ struct Kept {
     GameSettings settings;  // what was read, or last written
     bool started;           // the shell took them over (or the defaults): the run's settings may be kept
     bool refused;           // the file was there but not good: it is left as it is, for the user to mend
+    std::string guestName;  // the guest's own name as read, or last written ("" for none)
 };
 
 Kept kept{};
@@ -106,7 +107,7 @@ bool readField(Field field, std::string_view value, GameSettings& settings, std:
 
 }  // namespace
 
-std::string keptSettingsText(const GameSettings& settings) {
+std::string keptSettingsText(const GameSettings& settings, const std::string& guestName) {
     std::string text = std::string(keptSettingsFormat) + " " + std::to_string(keptSettingsVersion) + "\n";
     const auto line = [&](const char* name, const std::string& value) { text += std::string(name) + " = " + value + "\n"; };
     line("turnStep", std::to_string(settings.turnStep));
@@ -122,11 +123,14 @@ std::string keptSettingsText(const GameSettings& settings) {
     line("wormColour", colours);
     line("playerName1", stateValueText(settings.playerName[1], false));
     line("playerName2", stateValueText(settings.playerName[2], false));
+    if (!guestName.empty()) line("guestName", stateValueText(guestName, false));
     return text;
 }
 
-bool readKeptSettings(std::string_view text, GameSettings& settings, std::string& why) {
+bool readKeptSettings(std::string_view text, GameSettings& settings, std::string& why, std::string* guestName) {
     GameSettings read = settings;
+    std::string guest;
+    int guestOn = 0;
     int seenOn[fieldCount] = {};
     int number = 0;
     bool first = true;
@@ -153,6 +157,17 @@ bool readKeptSettings(std::string_view text, GameSettings& settings, std::string
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) return fail(tr("eine Zeile ohne \"=\""));
         const std::string_view name = trimmed(line.substr(0, equals));
+        if (name == "guestName") {
+            // The one line that may be left out.
+            if (guestOn != 0) return fail(filled(tr("%s noch einmal (zuerst in Zeile %s)"), {"guestName", std::to_string(guestOn)}));
+            guestOn = number;
+            std::string what;
+            if (!readStateValue(trimmed(line.substr(equals + 1)), guest, what)) return fail(what);
+            if (guest.empty() || !typableName(guest))
+                return fail(filled(tr("guestName nimmt einen Namen von 1 bis %s Zeichen ohne Steuerzeichen"),
+                                   {std::to_string(typedNameLimit)}));
+            continue;
+        }
         int field = 0;
         while (field < fieldCount && name != fieldNames[field]) ++field;
         if (field == fieldCount) return fail(filled(tr("unbekannte Einstellung \"%s\""), {shownInMessage(name)}));
@@ -172,6 +187,7 @@ bool readKeptSettings(std::string_view text, GameSettings& settings, std::string
         }
     }
     settings = read;
+    if (guestName != nullptr) *guestName = guest;
     return true;
 }
 
@@ -209,7 +225,7 @@ std::string loadKeptSettings() {
         why = tr("nicht lesbar");
     } else if (text.size() > longestFile) {
         why = filled(tr("länger als %s Bytes"), {std::to_string(longestFile)});
-    } else if (readKeptSettings(text, settings, why)) {
+    } else if (readKeptSettings(text, settings, why, &kept.guestName)) {
         kept.read = true;
         kept.settings = settings;
         return "";
@@ -224,15 +240,48 @@ void applyKeptSettings() {
     kept.started = true;
 }
 
-bool saveKeptSettings(std::string& error) {
-    if (!kept.started || kept.refused || sameSettings(kept.settings, gameSettings)) return true;
+namespace {
+
+// The file written whole: `settings` and the guest's name as kept.
+bool writeKept(const GameSettings& settings, std::string& error) {
     ReplayPlace place = gameStatePlace(error);
     if (place.folder.empty() || !makeReplayFolder(place, error)) return false;
     std::string why;
-    if (!writeWholeFile(place.folder + "/settings", keptSettingsText(gameSettings), false, why)) {
+    if (!writeWholeFile(place.folder + "/settings", keptSettingsText(settings, kept.guestName), false, why)) {
         error = place.folder + "/settings: " + why;
         return false;
     }
-    kept.settings = gameSettings;
+    kept.settings = settings;
+    return true;
+}
+
+}  // namespace
+
+bool saveKeptSettings(std::string& error) { return saveKeptSettings(gameSettings, error); }
+
+bool saveKeptSettings(const GameSettings& settings, std::string& error) {
+    if (!kept.started || kept.refused || sameSettings(kept.settings, settings)) return true;
+    return writeKept(settings, error);
+}
+
+std::string keptGuestName() { return kept.guestName; }
+
+bool keepGuestName(const std::string& name, std::string& error) {
+    if (kept.refused || name == kept.guestName) return true;
+    GameSettings settings = kept.settings;
+    if (!kept.read) {
+        // No file yet: the defaults beside the name, as the shell would start from them.
+        const GameSettings now = gameSettings;
+        setDefaultSettings();
+        settings = gameSettings;
+        gameSettings = now;
+    }
+    const std::string before = kept.guestName;
+    kept.guestName = name;
+    if (!writeKept(settings, error)) {
+        kept.guestName = before;
+        return false;
+    }
+    kept.read = true;
     return true;
 }

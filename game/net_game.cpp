@@ -39,6 +39,14 @@ struct NetGame {
 
 NetGame shown{};
 
+// Player 2's name in the host's races with the guest.
+struct GuestNaming {
+    bool named;             // the host: the race now calls player 2 by the guest's name
+    std::string ownName;    // the host's own name for player 2 meanwhile
+};
+
+GuestNaming naming{};
+
 uint32_t fingerprintNow() { return surfaceHash(); }
 
 NetSetup gameSetup() {
@@ -193,5 +201,27 @@ bool networkConnectionEnded() {
 }
 
 std::string otherPlayerName() {
-    return gameSettings.playerName[netRole(netSession) == NetRole::host ? 2 : 1];
+    if (netRole(netSession) == NetRole::host) return netSession.guestName;
+    return gameSettings.playerName[1];
+}
+
+void nameThisGuest(const std::string& name) { netSession.ownName = name; }
+
+void nameTheGuestsPlayer() {
+    if (netRole(netSession) != NetRole::host || !netJoined(netSession)) return;
+    if (!naming.named) naming.ownName = gameSettings.playerName[2];
+    naming.named = true;
+    gameSettings.playerName[2] = netSession.guestName;
+}
+
+void ownNamesAgain() {
+    if (!naming.named) return;
+    gameSettings.playerName[2] = naming.ownName;
+    naming.named = false;
+}
+
+GameSettings settingsSetHere() {
+    GameSettings settings = gameSettings;
+    if (naming.named) settings.playerName[2] = naming.ownName;
+    return settings;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/session.h"
+#include "state/settings.h"
 
 extern NetSession netSession;
 
@@ -39,3 +40,17 @@ std::string networkWaitNotice();
 bool networkConnectionEnded();
 // The name of the side that is waited for, or that paused (code page 437).
 std::string otherPlayerName();
+
+// Called by main for --join before it knocks: the name of the guest's player,
+// which its hellos carry.
+void nameThisGuest(const std::string& name);
+// Called by the game's backend as a race draws its seed: in the host's race
+// with a guest, player 2 goes by the guest's name (the race's start, its
+// replay, its result and both windows); the host's own name for player 2
+// waits aside.
+void nameTheGuestsPlayer();
+// Called as that race's window closes: the host's own name again.
+void ownNamesAgain();
+// The settings as the user here set them, for keeping: the host's own name
+// for player 2 also while a race calls player 2 by the guest's.
+GameSettings settingsSetHere();

@@ -5,6 +5,7 @@
 #include "platform/text_screen.h"
 #include "platform/texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -36,6 +37,12 @@ std::string outcomeText(const NetSession& s) {
         case NetEventKind::endsDiffer: return screenText("Nicht mehr im Gleichschritt (Rennende)");
         default: return "";
     }
+}
+
+// A name as a line of the menu shows it beside the rest: a long one cut, with ".." at its end.
+std::string shortName(const std::string& name) {
+    constexpr size_t longest = 24;
+    return name.size() <= longest ? name : name.substr(0, longest - 2) + "..";
 }
 
 template <typename... Values>
@@ -77,9 +84,9 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
     std::string note;
     if (s.paired && netWaitLeftMillis(s) >= 0) {
         note = filled(screenText("Mitspieler %s: %s").c_str(),
-                      {s.guestAddress, netWaitText(gameSettings.playerName[2], netWaitLeftMillis(s))});
+                      {s.guestAddress, netWaitText(shortName(s.guestName), netWaitLeftMillis(s))});
     } else if (s.paired) {
-        note = filled(screenText("Mitspieler %s ist dabei").c_str(), {s.guestAddress});
+        note = filled(screenText("Mitspieler %s ist dabei als %s").c_str(), {s.guestAddress, shortName(s.guestName)});
         if (!guestPathText(path).empty()) note += " (" + guestPathText(path) + ")";
         const size_t figuresAt = note.size();
         if (shownRoundTrip >= 0)

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/key_notation.h"
 #include "platform/texts.h"
+#include "state/settings.h"
 
 GameOptions gameOptions{};
 
@@ -18,8 +20,9 @@ constexpr const char* usage = textId(
     "Aufruf: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
     "                 [--replays DIR | --no-replays] [--host [PORT]] [--no-port-mapping] [--defaults]\n"
     "                 [--lang de|en]\n"
-    "        quirlzug --join [HOST[:PORT]] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
-    "                 [--screenshots DIR] [--replays DIR | --no-replays] [--lang de|en]\n"
+    "        quirlzug --join [HOST[:PORT]] [--code CODE] [--name NAME] [--classic] [--mute]\n"
+    "                 [--keys-file FILE] [--screenshots DIR] [--replays DIR | --no-replays]\n"
+    "                 [--lang de|en]\n"
     "        quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
     "        quirlzug --results [--today]\n"
     "        quirlzug --help | --version\n");
@@ -47,6 +50,9 @@ constexpr const char* help = textId(
     "  --join HOST[:PORT] die Rennen des Gastgebers als Spieler 2 spielen, nur im Fenster\n"
     "  --join             ohne Rechner: den Gastgeber im lokalen Netz suchen\n"
     "  --code CODE        der Beitrittscode aus dem Menü des Gastgebers (sonst gefragt)\n"
+    "  --name NAME        mit --join: der eigene Name in den Rennen des Gastgebers\n"
+    "                     (bis 126 Zeichen wie in den Einstellungen; er bleibt für\n"
+    "                     das nächste Mal, sonst gilt der behaltene oder Spieler 2)\n"
     "  --defaults         mit den Grundeinstellungen beginnen und keine behalten\n"
     "                     (sie bleiben sonst in $XDG_STATE_HOME/quirlzug/settings)\n"
     "  --results          den Stand der Rennen aus $XDG_STATE_HOME/quirlzug/results\n"
@@ -99,6 +105,34 @@ std::string joinCode(const char* text) {
     const bool sixDigits = code.size() == 6 && code.find_first_not_of("0123456789") == std::string::npos;
     if (!sixDigits) wrongArgument(textId("--code nimmt die sechs Ziffern aus dem Menü des Gastgebers, nicht %s"), shownInMessage(text));
     return code;
+}
+
+// A player's name as the settings editor takes it: UTF-8 of at most
+// typedNameLimit characters of code page 437, none a control character.
+// A bad one ends the program with one line and status 2.
+std::string playerNameOption(const char* text) {
+    const std::string_view utf8 = text;
+    std::string name;
+    bool good = true;
+    size_t characters = 0;
+    for (size_t at = 0; at < utf8.size(); ++characters) {
+        const long cp = readUtf8(utf8, at);
+        const int code = cp < 0 ? -1 : unicodeToCp437(char32_t(cp));
+        if (cp < 0) ++at;
+        if (code < 0) good = false;
+        else name += char(code);
+    }
+    const auto refuse = [](const std::string& message) {
+        std::fprintf(stderr, "quirlzug: %s\n", message.c_str());
+        std::exit(2);
+    };
+    if (characters > typedNameLimit)
+        refuse(filled(tr("--name: der Name hat %s Zeichen, mehr als die %s, die die Einstellungen nehmen"),
+                      {std::to_string(characters), std::to_string(typedNameLimit)}));
+    if (!good || !typableName(name))
+        refuse(filled(tr("--name: %s hat ein Zeichen, das die Einstellungen nicht nehmen (ein Steuerzeichen oder eines außerhalb der Codepage 437)"),
+                      {shownInMessage(text)}));
+    return name;
 }
 
 }  // namespace
@@ -156,6 +190,8 @@ void readGameOptions(int argc, char** argv) {
             gameOptions.join = where;
         } else if (is("--code")) {
             gameOptions.code = joinCode(value());
+        } else if (is("--name")) {
+            gameOptions.name = playerNameOption(value());
         } else if (is("--mute")) {
             gameOptions.mute = true;
         } else if (is("--first-to")) {
@@ -184,6 +220,7 @@ void readGameOptions(int argc, char** argv) {
     if (modes > 1 || (gameOptions.findHost && !gameOptions.join.empty()))
         wrongArgument(tr("nur eines davon auf einmal: --host, --join, --replay"));
     if (!gameOptions.code.empty() && !joining) wrongArgument(tr("--code gehört zu --join"));
+    if (!gameOptions.name.empty() && !joining) wrongArgument(tr("--name gehört zu --join"));
     if (gameOptions.noPortMapping && !gameOptions.host) wrongArgument(tr("--no-port-mapping gehört zu --host"));
     if (gameOptions.today && !gameOptions.results) wrongArgument(tr("--today gehört zu --results"));
     // --lang may go with it: the table's words are in the language chosen.

@@ -20,6 +20,7 @@ struct GameOptions {
     uint16_t port = netDefaultPort;  // the port to listen on or join at
     std::string join;         // --join HOST[:PORT]: play the host's races as player 2 ("" = not joining)
     std::string code;         // --code CODE: the host's join code ("" = ask on the terminal)
+    std::string name;         // --name NAME: the guest's player's name, code page 437 ("" = the kept one)
     bool findHost;            // --join without HOST: find the host on the local network
     bool noPortMapping;       // --no-port-mapping (with --host): ask the router for nothing
     bool defaults;            // --defaults: start from the default settings and keep none

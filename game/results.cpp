@@ -80,6 +80,16 @@ std::string raceLine(const RaceResultLine& race) {
     return line + "\n";
 }
 
+// Today in local time, YYYY-MM-DD, as the lines' times begin.
+std::string todayDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    return today;
+}
+
 }  // namespace
 
 std::string resultLineText(const RaceResultLine& race) {
@@ -219,6 +229,28 @@ std::string resultsTable(const ResultsRead& read, const std::string& heading) {
     return out;
 }
 
+std::vector<std::pair<std::string, int>> winsOfDay(const ResultsRead& read, std::string_view day) {
+    std::vector<std::pair<std::string, int>> wins;
+    for (const RaceResultLine& race : read.races) {
+        if (race.winner == 0 || race.when.compare(0, 10, day) != 0) continue;
+        const std::string& name = race.names[race.winner];
+        auto it = std::find_if(wins.begin(), wins.end(), [&](const auto& w) { return w.first == name; });
+        if (it == wins.end()) wins.emplace_back(name, 1);
+        else ++it->second;
+    }
+    std::stable_sort(wins.begin(), wins.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return wins;
+}
+
+std::vector<std::pair<std::string, int>> todaysWins() {
+    const std::string path = resultsPath();
+    std::string text;
+    std::string message;
+    struct stat status {};
+    if (path.empty() || stat(path.c_str(), &status) != 0 || !readInputFile(path, "results", text, message)) return {};
+    return winsOfDay(readResults(text), todayDate());
+}
+
 std::string resultsPath() {
     std::string error;
     const ReplayPlace place = gameStatePlace(error);
@@ -266,11 +298,7 @@ void printResults(bool todayOnly) {
     ResultsRead read = readResults(text);
     std::string heading = tr("Quirlzug 360°, Ergebnisse");
     if (todayOnly) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char today[16];
-        std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+        const std::string today = todayDate();
         std::erase_if(read.races, [&](const RaceResultLine& race) { return race.when.compare(0, 10, today) != 0; });
         heading = tr("Quirlzug 360°, Ergebnisse von heute");
     }

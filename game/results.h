@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 constexpr const char* resultLineFormat = "quirlzug-race";
@@ -49,6 +50,14 @@ ResultsRead readResults(std::string_view text);
 // The standings as a table for the terminal (UTF-8): wins, races and matches
 // won per name, the longest race and the last ten; `heading` above it.
 std::string resultsTable(const ResultsRead& read, const std::string& heading);
+
+// The wins of the races of `day` (YYYY-MM-DD) per name, most first (of
+// equals, the one that won first that day); empty if none of them was won.
+std::vector<std::pair<std::string, int>> winsOfDay(const ResultsRead& read, std::string_view day);
+// Called by the game's backend as a race's end pause begins: today's wins
+// per name from the file (winsOfDay); empty without a file or one that
+// cannot be read.
+std::vector<std::pair<std::string, int>> todaysWins();
 
 // Where the file is; "" without a home folder.
 std::string resultsPath();

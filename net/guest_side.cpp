@@ -23,7 +23,7 @@ void knock(NetSession& s) {
 void knockEvent(NetSession& s, const NetLinkEvent& e) {
     if (e.kind == NetLinkEvent::connected) {
         s.host = e.peer;
-        netSendTo(s, e.peer, encodeHello({netProtocolVersion, s.joinCode, s.setup.font, 0}));
+        netSendTo(s, e.peer, encodeHello({netProtocolVersion, s.joinCode, s.setup.font, 0, s.ownName}));
         return;
     }
     if (e.kind == NetLinkEvent::disconnected) {
@@ -57,7 +57,7 @@ void knockEvent(NetSession& s, const NetLinkEvent& e) {
 void rejoinEvent(NetSession& s, const NetLinkEvent& e) {
     if (e.kind == NetLinkEvent::connected) {
         s.host = e.peer;
-        netSendTo(s, e.peer, encodeHello({netProtocolVersion, s.joinCode, s.setup.font, s.token}));
+        netSendTo(s, e.peer, encodeHello({netProtocolVersion, s.joinCode, s.setup.font, s.token, s.ownName}));
         return;
     }
     if (e.kind == NetLinkEvent::disconnected) {

@@ -1,5 +1,6 @@
 // The host's door. A guest connects with its protocol version and then says
-// hello with the join code and its font; the host lets one guest in and
+// hello with the join code, its font and its player's name (one the settings
+// editor takes, else the hello is broken); the host lets one guest in and
 // turns every other away with the reason: busy, another version, a wrong
 // code, another font, or a first message that is no hello.
 //
@@ -61,7 +62,9 @@ bool answerHello(NetSession& s, const NetKnocker& k, double now) {
     NetMessage m{};
     std::string why;
     if (!decodeMessage(k.hello, m, why) || m.type != NetType::hello || m.hello.protocol != netProtocolVersion) {
-        refuse(s, k.peer, m.type == NetType::hello ? NetRefusal::otherVersion : NetRefusal::brokenHello);
+        // A hello of this version that is not well formed (a name no editor takes, say) is broken.
+        const bool otherVersion = m.type == NetType::hello && m.hello.protocol != netProtocolVersion;
+        refuse(s, k.peer, otherVersion ? NetRefusal::otherVersion : NetRefusal::brokenHello);
         return true;
     }
     if (s.paired && m.hello.token == 0) {
@@ -102,6 +105,7 @@ bool answerHello(NetSession& s, const NetKnocker& k, double now) {
     s.paired = true;
     s.lastHeardAt = s.keysCameAt = now;
     s.guestAddress = k.address;
+    s.guestName = m.hello.name;
     std::random_device entropy;
     s.token = (uint64_t(entropy()) << 32 | entropy()) | 1;
     netReport(s, {NetEventKind::guestJoined, 0, {}, {}, {}}, true);

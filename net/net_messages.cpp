@@ -167,6 +167,7 @@ std::string encodeHello(const NetHello& hello) {
     w.u32(hello.code);
     w.u8(uint8_t(hello.font));
     w.u64(hello.token);
+    w.text(hello.name);
     return w.bytes;
 }
 
@@ -256,7 +257,9 @@ bool decodeMessage(std::string_view bytes, NetMessage& m, std::string& why) {
             m.hello.code = r.u32();
             if (!readFont(r, m.hello.font)) return fail(why, "a malformed hello");
             m.hello.token = r.u64();
+            m.hello.name = r.text();
             if (!r.done()) return fail(why, "a malformed hello");
+            if (!typableName(m.hello.name)) return fail(why, "a hello with a name no settings editor takes");
             return true;
         case NetType::welcome:
             m.token = r.u64();

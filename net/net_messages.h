@@ -14,7 +14,7 @@
 #include "state/settings.h"
 
 // Raised whenever a message changes its form or meaning; both sides must agree.
-constexpr uint16_t netProtocolVersion = 2;
+constexpr uint16_t netProtocolVersion = 3;
 // The port a host listens on unless told otherwise.
 constexpr uint16_t netDefaultPort = 47360;
 // No message is longer: larger datagrams are refused before they are read.
@@ -23,7 +23,7 @@ constexpr size_t netMessageLimit = 4096;
 constexpr size_t netKeysPerMessage = 160;
 
 enum class NetType : uint8_t {
-    hello = 1,      // guest to host, first: the join code and what the guest draws with
+    hello = 1,      // guest to host, first: the join code, what the guest draws with and its player's name
     welcome = 2,    // host to guest: joined, with the token a guest comes back with after a break
     refuse = 3,     // host to guest: not joined, and why
     start = 4,      // host to guest: a race begins, with everything it depends on
@@ -59,6 +59,7 @@ struct NetHello {
     uint32_t code;            // the join code the user typed
     NetFont font;             // what the guest draws with
     uint64_t token;           // 0 for a first join; coming back after a break, the welcome's token
+    std::string name = {};    // the guest's player's name (code page 437), one the settings editor takes (typableName)
 };
 
 struct NetRefuse {

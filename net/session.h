@@ -120,6 +120,7 @@ struct NetSession {
     uint32_t code;                   // this run's join code
     int guest = -1;                  // the joined guest's peer, -1 for none
     std::string guestAddress;        // its address
+    std::string guestName;           // its player's name, as its first hello said it (code page 437)
     std::vector<NetKnocker> knockers;      // peers that connected and have not yet been answered, in order
     std::vector<NetWrongCodes> wrongCodes; // addresses that gave wrong join codes, and their waits
     double codeChecks;               // join codes that may be checked now (refilled at netCodeChecksPerSecond)
@@ -129,6 +130,7 @@ struct NetSession {
     // The guest.
     bool joining;                    // knocking at the host's door, not yet answered
     uint32_t joinCode;               // the code it knocks with
+    std::string ownName;             // its player's name, which its hellos carry (code page 437; set before netJoinStart)
     double giveUpAt;                 // when it stops waiting for an answer
     int host = -1;                   // the host's peer (-1 while its link is gone)
     std::string hostAddress;         // where the host is, to knock again after a break

@@ -19,6 +19,28 @@ constexpr int panelTop = 248;       // below the race's announcement, which runs
 constexpr int panelPadding = 18;
 constexpr int standingsNameWidth = 240;
 constexpr int titleSize = 3;
+constexpr int todayWidth = 560;   // the line of today's wins at most, in either language
+constexpr int todayNameWidth = 200;
+
+// "heute: Anna 3, Bert 2": today's wins, as many names as fit, the rest as "..".
+std::string todaysLine() {
+    const std::string head = screenText("heute: %s");
+    const auto width = [&](const std::string& list) {
+        return runsWidth({{filled(head.c_str(), {list}), colourLightGrey}}, overlayTextSize);
+    };
+    std::string list;
+    for (size_t n = 0; n < raceOverlay.today.size(); ++n) {
+        const auto& [name, wins] = raceOverlay.today[n];
+        const std::string entry = (n == 0 ? "" : ", ") + fitted(name, overlayTextSize, todayNameWidth) + " " + std::to_string(wins);
+        const std::string rest = n + 1 < raceOverlay.today.size() ? ", .." : "";
+        if (width(list + entry + rest) > todayWidth) {
+            list += n == 0 ? ".." : ", ..";
+            break;
+        }
+        list += entry;
+    }
+    return filled(head.c_str(), {list});
+}
 
 }  // namespace
 
@@ -46,6 +68,12 @@ void paintEnd() {
             {{raceScores.matchWinner != 0 ? screenText("Das nächste Rennen beginnt ein neues Match")
                                           : filled(screenText("Match: wer zuerst %s Rennen gewinnt").c_str(), {target}),
               colourLightGrey}}));
+        centred.push_back(true);
+    }
+    size_t todayAt = 0;  // the line of today's wins, 0 for none
+    if (!raceOverlay.today.empty()) {
+        todayAt = left.size();
+        left.push_back(placeRuns({{todaysLine(), colourLightGrey}}));
         centred.push_back(true);
     }
     if (raceOverlay.guest) {
@@ -76,7 +104,7 @@ void paintEnd() {
     width += 2 * panelPadding;
     // From a line's top to the next: the title is taller, the standings have some room around them.
     const auto rowStep = [&](size_t l) {
-        const bool gapBelow = l + 1 == firstStanding || l + 1 == firstStanding + wormCount;
+        const bool gapBelow = l + 1 == firstStanding || l + 1 == firstStanding + wormCount || (todayAt != 0 && l == todayAt);
         return (l == 0 && winner != 0 ? 32 : overlayRowHeight) + (gapBelow ? 8 : 0);
     };
     int height = panelPadding;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class OverlayScene : uint8_t {
     none,    // the picture alone
@@ -25,6 +27,7 @@ struct RaceOverlay {
     int you;                // the worm the player at this machine steers in a network race, marked at the start; 0 for none
     bool classic;           // --classic: nothing is shown at all
     bool guest;             // the window of a network race's guest: its end pause can only go on
+    std::vector<std::pair<std::string, int>> today;  // the end pause's line of today's wins: each name (code page 437) and its wins, most first; empty: no line
     uint32_t version;       // grows with every change of what is shown
 };
 extern RaceOverlay raceOverlay;

@@ -16,3 +16,10 @@ void setDefaultSettings() {
     gameSettings.playerName[2] = "Spieler 2";
     gameSettings.shieldBudget = 100;
 }
+
+bool typableName(std::string_view name) {
+    if (name.size() > typedNameLimit) return false;
+    for (const char ch : name)
+        if (uint8_t(ch) < 32 || uint8_t(ch) == 127) return false;
+    return true;
+}

@@ -4,8 +4,10 @@
 // other in a loop: the shell calls the race, the race reads these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct GameSettings {
     uint8_t turnStep;        // degrees per turn, 1 to 255
@@ -23,3 +25,10 @@ extern uint8_t lastKey;
 
 // The defaults at start-up.
 void setDefaultSettings();
+
+// The longest name the settings editor takes: one typed line.
+constexpr size_t typedNameLimit = 126;
+// Whether `name` (code page 437) is one the settings editor could have taken:
+// at most typedNameLimit characters, none of them a control code or 127.
+// Called for a name from elsewhere: the command line, a file, the network.
+bool typableName(std::string_view name);

@@ -92,6 +92,11 @@ TEST(KeptSettings, AMistakeIsNamedAndChangesNothing) {
         {"quirlzug-settings 1\nplayerName1 = " + std::string(256, 'x') + "\n", "line 2: more than 255 characters"},
         {"quirlzug-settings 1\nturnStep = 3\nturnStep = 4\n", "line 3: turnStep again (first on line 2)"},
         {"quirlzug-settings 1\nturnStep = 3\n", "line 3: baseSpeed is missing"},
+        {"quirlzug-settings 1\nguestName = " + std::string(127, 'x') + "\n",
+         "line 2: guestName takes a name of 1 to 126 characters without control characters"},
+        {"quirlzug-settings 1\nguestName = An\\x07na\n", "line 2: guestName takes a name of 1 to 126 characters without control characters"},
+        {"quirlzug-settings 1\nguestName =\n", "line 2: guestName takes a name of 1 to 126 characters without control characters"},
+        {"quirlzug-settings 1\nguestName = A\nguestName = B\n", "line 3: guestName again (first on line 2)"},
     };
     for (const Case& c : cases) {
         GameSettings settings = defaults();
@@ -100,6 +105,19 @@ TEST(KeptSettings, AMistakeIsNamedAndChangesNothing) {
         EXPECT_EQ(why, c.why) << c.text;
         EXPECT_EQ(keptSettingsText(settings), keptSettingsText(defaults())) << c.text;
     }
+}
+
+TEST(KeptSettings, TheGuestsNameIsALineOfItsOwnThatMayBeLeftOut) {
+    GameSettings settings = defaults();
+    std::string why;
+    std::string guest = "before";
+    ASSERT_TRUE(readKeptSettings(goodFile, settings, why, &guest)) << why;
+    EXPECT_EQ(guest, "") << "a file without the line keeps no guest's name";
+    const std::string withGuest = std::string(goodFile) + "guestName = \\sM\xC3\xBCller\n";
+    ASSERT_TRUE(readKeptSettings(withGuest, settings, why, &guest)) << why;
+    EXPECT_EQ(guest, " M\x81ller");
+    EXPECT_EQ(keptSettingsText(settings, guest), withGuest);
+    EXPECT_EQ(keptSettingsText(settings), goodFile);
 }
 
 // The game's side: the file in $XDG_STATE_HOME/quirlzug, taken over the
@@ -143,6 +161,41 @@ TEST(KeptSettings, TheGameReadsAndKeepsTheFile) {
     std::filesystem::remove(path);
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     EXPECT_EQ(loadKeptSettings(), path + "\nnot a regular file; the default settings are used");
+    unsetenv("XDG_STATE_HOME");
+}
+
+// A network guest keeps its own name beside the settings; as a host the same
+// machine keeps its own settings and the guest's name as it found it.
+TEST(KeptSettings, TheGuestsNameIsKeptBesideTheHostsSettings) {
+    const std::string state = scratchFolder("kept-guest");
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const std::string path = state + "/quirlzug/settings";
+    std::string error;
+    // A guest with --name and no file yet: the defaults and the name.
+    EXPECT_EQ(loadKeptSettings(), "");
+    EXPECT_EQ(keptGuestName(), "");
+    ASSERT_TRUE(keepGuestName("Anna", error)) << error;
+    EXPECT_EQ(fileContents(path), keptSettingsText(defaults(), "Anna"));
+    EXPECT_EQ(loadKeptSettings(), "");
+    EXPECT_EQ(keptGuestName(), "Anna");
+    // The same machine as a host: its own settings kept, the guest's name with them.
+    setDefaultSettings();
+    applyKeptSettings();
+    GameSettings own = gameSettings;
+    own.playerName[2] = "Bert";
+    own.turnStep = 45;
+    ASSERT_TRUE(saveKeptSettings(own, error)) << error;
+    EXPECT_EQ(fileContents(path), keptSettingsText(own, "Anna"));
+    // A guest with another name changes the name alone.
+    EXPECT_EQ(loadKeptSettings(), "");
+    ASSERT_TRUE(keepGuestName("Cleo", error)) << error;
+    EXPECT_EQ(fileContents(path), keptSettingsText(own, "Cleo"));
+    // A file that is not good is left for the user to mend.
+    std::ofstream(path) << "quirlzug-settings 1\nturnStep = 0\n";
+    EXPECT_NE(loadKeptSettings(), "");
+    EXPECT_EQ(keptGuestName(), "");
+    ASSERT_TRUE(keepGuestName("Dora", error)) << error;
+    EXPECT_EQ(fileContents(path), "quirlzug-settings 1\nturnStep = 0\n");
     unsetenv("XDG_STATE_HOME");
 }
 

@@ -91,6 +91,78 @@ TEST_F(Session, AGuestThatDrawsWithAnotherFontIsRefusedAndTheHostSaysSo) {
     EXPECT_FALSE(netJoined(host.session));
 }
 
+TEST_F(Session, TheGuestsNameTravelsWithItsHelloAndTheStartCarriesItBack) {
+    const std::string name = "\x8Eva M\x81ller";  // Äva Müller, code page 437
+    guest.session.ownName = name;
+    join(host.session.code);
+    ASSERT_TRUE(netJoined(host.session));
+    EXPECT_EQ(host.session.guestName, name);
+    // The host's game calls player 2 by it for the race: its start carries it to the guest's race.
+    gameSettings.playerName[2] = host.session.guestName;
+    beginSideRace(host, 5);
+    runSides(200, random);
+    ASSERT_TRUE(guest.race.started);
+    EXPECT_EQ(guest.session.start.begins.settings.playerName[2], name);
+    EXPECT_EQ(guest.session.start.begins.settings.playerName[1], "Spieler 1");
+}
+
+// A hostile peer's hello whose name no settings editor takes: the host turns
+// it away as a broken hello, keeps no name of it, and the friend still joins.
+struct HostileName {
+    const char* name;
+    std::string text;  // the name
+    int cut;           // bytes cut from the hello's end (a name longer than the length byte says: negative)
+};
+
+void PrintTo(const HostileName& h, std::ostream* os) { *os << h.name; }
+
+class HostileNames : public Session, public testing::WithParamInterface<HostileName> {};
+
+TEST_P(HostileNames, AreRefusedAsABrokenHello) {
+    const HostileName& h = GetParam();
+    const NetTransport& peer = memoryTransport(2);
+    std::string error;
+    ASSERT_TRUE(peer.connect(memoryEndAddress(0), sessionPort, netProtocolVersion, error));
+    bool refused = false;
+    NetRefuse answer{};
+    for (int ms = 0; ms < 3000 && !refused; ++ms) {
+        runSides(1, random);
+        for (NetLinkEvent e{}; peer.receive(e);) {
+            if (e.kind == NetLinkEvent::connected) {
+                std::string bytes = encodeHello({netProtocolVersion, host.session.code, NetFont::builtin, 0, h.text});
+                if (h.cut > 0) bytes.resize(bytes.size() - size_t(h.cut));
+                if (h.cut < 0) bytes += std::string(size_t(-h.cut), 'x');
+                peer.send(e.peer, bytes, true);
+            }
+            NetMessage m{};
+            std::string why;
+            if (e.kind == NetLinkEvent::received && decodeMessage(e.bytes, m, why) && m.type == NetType::refuse) {
+                refused = true;
+                answer = m.refuse;
+            }
+        }
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(answer.why, NetRefusal::brokenHello);
+    EXPECT_FALSE(netJoined(host.session));
+    EXPECT_TRUE(host.session.guestName.empty());
+    guest.session.ownName = "Anna";
+    join(host.session.code);
+    EXPECT_TRUE(netJoined(host.session));
+    EXPECT_EQ(host.session.guestName, "Anna");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNames,
+    testing::Values(HostileName{"OneCharacterTooLong", std::string(typedNameLimit + 1, 'x'), 0},
+                    HostileName{"TheLongestALengthByteSays", std::string(255, 'x'), 0},
+                    HostileName{"AControlCode", "An\x07na", 0},
+                    HostileName{"ALineEnd", "Anna\nBert", 0},
+                    HostileName{"Delete", "Anna\x7F", 0},
+                    HostileName{"CutShort", "Anna", 2},
+                    HostileName{"LongerThanItSays", "Anna", -3}),
+    [](const testing::TestParamInfo<HostileName>& c) { return std::string(c.param.name); });
+
 // A peer of its own at end 2, knocking as another game would.
 struct Knock {
     const char* name;

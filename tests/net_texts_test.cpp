@@ -1,6 +1,7 @@
 // The host's lines under the menu: where to join, whole on one line however
 // long the command is, every address of the host, and the wrong codes counted;
-// the way the guest came, the figures moved to a line of their own if need be.
+// the joined guest by its address and name, the way it came, the figures
+// moved to a line of their own if need be.
 #include "game/net_texts.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "net/memory_transport.h"
 #include "platform/text_screen.h"
 
 namespace {
@@ -78,12 +80,33 @@ TEST(HostNote, ThePublicAddressKeepsItsPortAndTheRouterIsNamedOnAFittingLine) {
     s.paired = true;
     s.guest = 0;
     s.guestAddress = "198.51.100.1";
+    s.guestName = "Bo";
     s.setup.link.now = [] { return 1000.0; };
     s.lastHeardAt = 1000;
     EXPECT_EQ(netHostNoteText(s, {"203.0.113.66"}, 12, 25, GuestPath::router),
-              "Mitspieler 198.51.100.1 ist dabei (durch den Router)\n  Ping 12 ms, Eingabeverz\x94gerung 25 ms");
+              "Mitspieler 198.51.100.1 ist dabei als Bo (durch den Router)\n  Ping 12 ms, Eingabeverz\x94gerung 25 ms");
     EXPECT_EQ(netHostNoteText(s, {"203.0.113.66"}, 12, 25),
-              "Mitspieler 198.51.100.1 ist dabei, Ping 12 ms, Eingabeverz\x94gerung 25 ms");
+              "Mitspieler 198.51.100.1 ist dabei als Bo, Ping 12 ms, Eingabeverz\x94gerung 25 ms");
+}
+
+// The joined guest by its address and name, a long name cut, and the round
+// trip and the input delay on a line of their own where they do not fit beside it.
+TEST(HostNote, TheJoinedGuestIsNamedAndTheLineFits) {
+    memoryNetReset({5, 0, 0, 0, 0, 1});
+    NetSession s = hostSession();
+    s.setup.link = memoryTransport(0);
+    s.paired = true;
+    s.guest = 0;  // heard of just now: not waited for
+    s.lastHeardAt = s.keysCameAt = memoryNetNow();
+    s.guestAddress = "198.51.100.7";
+    s.guestName = "\x8Eva";  // Äva, code page 437
+    EXPECT_EQ(netHostNoteText(s, {"192.0.2.20"}, 41.4, 50), "Mitspieler 198.51.100.7 ist dabei als \x8Eva, Ping 41 ms, Eingabeverz\x94gerung 50 ms");
+    s.guestName = std::string(126, 'W');
+    s.guestAddress = "203.0.113.255";
+    const auto note = lines(netHostNoteText(s, {"192.0.2.20"}, 1000, 1000));
+    ASSERT_EQ(note.size(), 2u);
+    EXPECT_EQ(note[0], "Mitspieler 203.0.113.255 ist dabei als " + std::string(22, 'W') + "..");
+    EXPECT_EQ(note[1], "  Ping 1000 ms, Eingabeverz\x94gerung 1000 ms");
 }
 
 }  // namespace

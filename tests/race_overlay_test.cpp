@@ -370,6 +370,51 @@ TEST_F(RaceOverlayTest, TheEndPauseShowsTheWinnerAndTheStandings) {
     EXPECT_GT(winnerColour, 300) << "\"Spieler 2 gewinnt!\" and the standings' name";
 }
 
+// Today's wins under the standings, as few or as many and as long as they
+// come, in either language, with the match's line and the controllers' keys:
+// the panel keeps inside the arena below the announcement, and the line shows
+// only when there are wins today.
+TEST_F(RaceOverlayTest, TheEndPauseShowsTodaysWinsWhereverTheyFit) {
+    ASSERT_TRUE(loadStrokeFont());
+    place(1, 100, 100, 0);
+    raceResult.winner = 1;
+    const auto greyPainted = [&] {
+        int count = 0;
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x) count += painted(x, y) && at(x, y) == argb(colourLightGrey);
+        return count;
+    };
+    std::vector<std::pair<std::string, int>> many;
+    for (int n = 0; n < 12; ++n) many.emplace_back(std::string(n % 2 == 0 ? 40 : 3, char('A' + n)), 120 - n);
+    const std::vector<std::pair<std::string, int>> lists[] = {{}, {{"Anna", 3}, {"Bert", 2}}, {{std::string(126, 'W'), 999}}, many};
+    for (const Language language : {Language::german, Language::english}) {
+        useLanguage(language);
+        for (const bool full : {false, true}) {
+            raceScores = full ? RaceScores{{0, 1, 2, 0, 0}, 3, 0} : RaceScores{};
+            raceOverlay.pads[1] = full ? "Xbox 360 Controller" : "";
+            int withoutLine = 0;
+            for (const auto& list : lists) {
+                raceOverlay.today = list;
+                showRaceOverlay(OverlayScene::none);
+                showRaceOverlay(OverlayScene::end);
+                paintOverlay();
+                int outside = 0;
+                for (int y = 0; y < screenHeight; ++y)
+                    for (int x = 0; x < screenWidth; ++x)
+                        outside += painted(x, y) && (!contains(arenaInside, x, y) || y < 240);
+                const std::string where = std::string(language == Language::english ? "English" : "German") +
+                                          (full ? ", a match and a controller" : "") + ", " + std::to_string(list.size()) + " names";
+                EXPECT_EQ(outside, 0) << where;
+                if (list.empty()) withoutLine = greyPainted();
+                else EXPECT_GT(greyPainted(), withoutLine + 100) << where << ": no line of today's wins";
+            }
+        }
+    }
+    useLanguage(Language::german);
+    raceOverlay.today.clear();
+    raceOverlay.pads[1].clear();
+}
+
 TEST_F(RaceOverlayTest, AWatchedRaceShowsNoKeysAndMarksTheDoublePace) {
     for (WormIndex i = 1; i <= wormCount; ++i) place(i, 100 + 100 * i, 200, 0);
     setOverlayWatching(true, false);

@@ -1,7 +1,8 @@
 // The results file: a race's line reads back as the race, whatever its names
 // hold; lines that are not such a line are skipped and counted; the table
 // counts wins, races and matches per name and shows the longest and the
-// last races; appending keeps a line cut short by an earlier game apart.
+// last races; a day's wins per name, most first; appending keeps a line cut
+// short by an earlier game apart.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -94,6 +95,21 @@ TEST(Results, TheTableCountsEachName) {
     for (int i = 0; i < 20; ++i) read.races.push_back(race("2026-12-31_20:00:00", "Dan", "Eve", 2, 100));
     const std::string longer = resultsTable(read, "Ergebnisse");
     EXPECT_EQ(longer.find("2026-12-30 20:03:00  -"), std::string::npos);
+}
+
+TEST(Results, ADaysWinsArePerNameMostFirst) {
+    ResultsRead read{{}, 0};
+    read.races.push_back(race("2026-12-30_23:59:59", "Anna", "Bo", 1, 6000));  // the day before
+    read.races.push_back(race("2026-12-31_20:00:00", "Cleo", "Bo", 1, 6000));
+    read.races.push_back(race("2026-12-31_20:01:00", "Anna", "Bo", 2, 6000));
+    read.races.push_back(race("2026-12-31_20:02:00", "Anna", "Bo", 0, 300));   // won by nobody
+    read.races.push_back(race("2026-12-31_20:03:00", "Anna", "Bo", 2, 6000));
+    read.races.push_back(race("2026-12-31_20:04:00", "Anna", "Bo", 1, 6000));
+    read.races.push_back(race("2026-12-31_20:05:00", "Anna", "Bo", 3, 6000));
+    using Wins = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(winsOfDay(read, "2026-12-31"), (Wins{{"Bo", 2}, {"Cleo", 1}, {"Anna", 1}, {"Computer 1", 1}}));
+    EXPECT_EQ(winsOfDay(read, "2026-12-30"), (Wins{{"Anna", 1}}));
+    EXPECT_EQ(winsOfDay(read, "2027-01-01"), Wins{});
 }
 
 TEST(Results, AppendingKeepsALineCutShortApart) {

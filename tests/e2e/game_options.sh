@@ -27,7 +27,8 @@ grep -Eq '^quirlzug [0-9]+\.[0-9]+' <<<"$out" || fail "--version printed: $out"
 for args in "--bogus" "--replays" "--no-replays --replays x" "--first-to" "--first-to 0" "--first-to 1000" \
     "--first-to x" "--first-to -3" "--first-to 00000000000000000003x" "--keys-file" \
     "--join h --code 12345" "--join h --code 1234567" "--join h --code 12a456" "--join h --code -12345" \
-    "--no-port-mapping" "--join --no-port-mapping" "--join --host" "--join h --join"; do
+    "--no-port-mapping" "--join --no-port-mapping" "--join --host" "--join h --join" \
+    "--name Anna" "--host --name Anna" "--join h --name"; do
     # shellcheck disable=SC2086
     err=$("$game" $args </dev/null 2>&1 >/dev/null); status=$?
     [ "$status" -eq 2 ] || fail "'$args' ended with $status"
@@ -38,6 +39,13 @@ err=$("$game" --join h --code 12345x </dev/null 2>&1 >/dev/null)
 grep -qx -- "quirlzug: --code nimmt die sechs Ziffern aus dem Menü des Gastgebers, nicht 12345x" <<<"$err" || fail "a short code: $err"
 err=$("$game" --lang en --join h --code 12345x </dev/null 2>&1 >/dev/null)
 grep -qx -- "quirlzug: --code takes the six digits the host's menu shows, not 12345x" <<<"$err" || fail "a short code in English: $err"
+# A guest's name the settings would not take: one line, status 2, before any knock.
+err=$("$game" --lang en --join h --name "$(printf 'An\001na')" </dev/null 2>&1 >/dev/null); status=$?
+[ "$status" -eq 2 ] && [ "$(wc -l <<<"$err")" = 1 ] &&
+    grep -q -- "^quirlzug: --name: .* has a character the settings do not take" <<<"$err" || fail "a name with a control code: $status $err"
+err=$("$game" --join h --name "$(printf 'x%.0s' $(seq 127))" </dev/null 2>&1 >/dev/null); status=$?
+[ "$status" -eq 2 ] && grep -qx -- "quirlzug: --name: der Name hat 127 Zeichen, mehr als die 126, die die Einstellungen nehmen" <<<"$err" ||
+    fail "a name too long: $status $err"
 
 # An empty value is a wrong value, not "not given".
 for option in --replay --replays --screenshots; do

@@ -3,7 +3,8 @@
 # way, each game on its own virtual display, as two friends would play it:
 # the host's menu (tmux) shows the address and the join code; a wrong code
 # and a second guest are refused and the host's screen stays as it was; the
-# guest joins and the menu says so; three races follow: one ended by Escape
+# guest joins with a name of its own (names the settings would not take are
+# refused in one line) and the menu says so; three races follow: one ended by Escape
 # from the guest, one paused from the guest (both pictures stand still) and
 # ended from the host, one run to its end with keys from both sides; then the
 # guest is killed during a fourth: the host holds the race for 30 s, then
@@ -11,7 +12,9 @@
 # race is saved as ended by the connection. Garbage datagrams at the host's
 # port change nothing. After each race both windows showed the same picture,
 # both replays hold the same race (the same lines but for comments) and the
-# simulator's run of the replay ends with that picture.
+# simulator's run of the replay ends with that picture; both replays and
+# both windows call player 2 by the guest's name, the guest keeps it for the
+# next time and the host keeps its own name for player 2.
 # $1: the build folder, holding ./quirlzug and ./quirlzug-sim.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -45,11 +48,21 @@ joinAs wrong --join "$hostIp" --code "$(printf '%06d' $(((10#$code + 1) % 100000
 grep -q "refused the join code" "$work/wrong.err" || fail "a wrong code: the guest said $(cat "$work/wrong.err")"
 waitFor "1 falscher Code von $guestIp"
 
-# --- The guest joins.
+# --- Names the settings would not take: refused in one line, before any knock.
+for bad in "$(printf 'An\tna')" "$(printf 'x%.0s' $(seq 127))" "$(printf 'Anna \xE2\x82\xAC')"; do
+    joinAs badname --join "$hostIp" --code "$code" --name "$bad"
+    [ "$status" = 2 ] || fail "the name \"$bad\": status $status, wanted 2"
+    [ "$(wc -l < "$work/badname.err")" = 1 ] && grep -q "^quirlzug: --name: " "$work/badname.err" ||
+        fail "the name \"$bad\": the guest said $(cat "$work/badname.err")"
+done
+shows "1 falscher Code von $guestIp" || fail "a refused name reached the host"
+
+# --- The guest joins, with a name of its own.
+guestName="Äva Müller"
 DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" QUIRLZUG_DUMP_SURFACE="$work/guest.raw" \
-    "$work/in-guest-ns" --join "$hostIp:47360" --code "$code" < /dev/null > "$work/guest.out" 2> "$work/guest.err" &
+    "$work/in-guest-ns" --join "$hostIp:47360" --code "$code" --name "$guestName" < /dev/null > "$work/guest.out" 2> "$work/guest.err" &
 guestPid=$!
-waitFor "Mitspieler $guestIp ist dabei"
+waitFor "Mitspieler $guestIp ist dabei als $guestName"
 waitFor " ms, Eingabeverz"
 guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
 for _ in $(seq 50); do
@@ -68,9 +81,19 @@ grep -q "has a guest already" "$work/second.err" || fail "a second guest: the gu
 setBaseSpeed 100
 
 # Starts a race from the host's menu; sets $hostWindow once the passes run.
+# With $1, both windows' start pauses are kept as net-start-$1-host.png and -guest.png.
 startRace() {
     "${tm[@]}" send-keys -t qz 1
     hostWindow=$(windowOn "$hostDisplay") || fail "no race window on the host"
+    if [ -n "${1:-}" ]; then
+        sleep 2
+        DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/start-host.png"
+        DISPLAY="$guestDisplay" import -window "$guestWindow" "$work/start-guest.png"
+        keepShot "$work/start-host.png" "net-start-$1-host.png"
+        keepShot "$work/start-guest.png" "net-start-$1-guest.png"
+        sleep 8.5
+        return
+    fi
     sleep 10.5
 }
 # The newest replay of a side.
@@ -108,7 +131,7 @@ sameRace() {
 }
 
 # --- Race 1: steered from both sides, ended by Escape from the guest.
-startRace
+startRace names
 typeOn "$hostDisplay" "$hostWindow" d d
 typeOn "$guestDisplay" "$guestWindow" a KP_6 s
 sleep 1
@@ -117,6 +140,11 @@ sameRace 1 "by=escape"
 # Keys of both sides that meet in one pass share its line, the host's first.
 grep -q "^@[0-9]* .*d" "$(newest host)" || fail "race 1: the host's keys are not in the replay"
 grep -q "^@[0-9]* .*4" "$(newest host)" || fail "race 1: the guest's a (player 2's left) is not in the replay: $(grep '^@' "$(newest host)" | head -5)"
+# Both races called player 2 by the guest's name, and player 1 by the host's.
+for side in host guest; do
+    grep -qx "playerName2 = $guestName" "$(newest $side)" || fail "race 1: the $side's replay names player 2 $(grep playerName2 "$(newest $side)")"
+    grep -qx "playerName1 = Spieler 1" "$(newest $side)" || fail "race 1: the $side's replay names player 1 $(grep playerName1 "$(newest $side)")"
+done
 waitFor "Starte Spiel"
 
 # --- Race 2: paused from the guest: both pictures stand still; the host goes on and ends it.
@@ -130,6 +158,9 @@ DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/held2.png"
 DISPLAY="$guestDisplay" import -window "$guestWindow" "$work/guest-held2.png"
 [ "$(compare -metric AE "$work/held1.png" "$work/held2.png" null: 2>&1)" = 0 ] || fail "race 2: the host's race moved while the guest held it"
 [ "$(compare -metric AE "$work/guest-held1.png" "$work/guest-held2.png" null: 2>&1)" = 0 ] || fail "race 2: the guest's race moved while held"
+# Both windows say who holds the race, by the guest's name: the two pictures are the same.
+[ "$(compare -metric AE "$work/held2.png" "$work/guest-held2.png" null: 2>&1)" = 0 ] ||
+    fail "race 2: the two windows show the held race otherwise (who holds it?)"
 keepShot "$work/held2.png" net-held.png
 typeOn "$hostDisplay" "$hostWindow" p
 sleep 1.5
@@ -185,4 +216,8 @@ grep -q "by=connection" "$(newest host)" || fail "the race the guest left ends $
 "${tm[@]}" send-keys -t qz 3
 waitFor "Vielen Dank"
 expectEndedWith 0
+# The guest keeps its name for the next time; the host keeps its own name for player 2.
+grep -qx "guestName = $guestName" "$work/guest/quirlzug/settings" || fail "the guest did not keep its name: $(cat "$work/guest/quirlzug/settings" 2>&1)"
+grep -qx "playerName2 = Spieler 2" "$work/host/quirlzug/settings" || fail "the host kept another name for player 2: $(grep playerName2 "$work/host/quirlzug/settings" 2>&1)"
+grep -q "^guestName" "$work/host/quirlzug/settings" && fail "the host kept a guest's name"
 finish "network play"

@@ -4,7 +4,7 @@
 # versions; a guest that breaks the protocol loses its connection and the
 # host's menu says so; a guest asked for the code on its terminal joins, and
 # Escape in its window between races leaves (status 0) with the host's menu
-# going on; SIGTERM on the guest in a race: both save it, the host says
+# going on (it goes by its kept name); SIGTERM on the guest in a race: both save it, the host says
 # "gegangen" at once; the host killed during a race: the guest holds it 30 s, then its
 # window says the host is gone and offers to wait again; Escape ends it.
 # $1: the build folder, holding ./quirlzug and tests/tools/quirlzug-net-peer.
@@ -22,6 +22,8 @@ exec ip netns exec $hostNs "$build/quirlzug" "\$@"
 EOS
 chmod +x "$work/in-host-ns"
 inGuestNs() { ip netns exec "$guestNs" "$@"; }
+# The protocol version this game speaks.
+version=$(sed -n 's/.*netProtocolVersion = \([0-9]*\);.*/\1/p' "$e2e/../../net/net_messages.h")
 
 # --- A host of another protocol version turns the real guest away.
 ip netns exec "$hostNs" "$peer" refuse 47361 9 > "$work/fake-host.out" &
@@ -32,7 +34,7 @@ inGuestNs env DISPLAY="$guestDisplay" "$build/quirlzug" --join "$hostIp:47361" -
 status=$?
 wait "$fakeHost"
 [ "$status" = 2 ] || fail "another version: the guest's status $status, wanted 2"
-grep -q "the host speaks network protocol version 9, this game version 2" "$work/v.err" ||
+grep -q "the host speaks network protocol version 9, this game version $version" "$work/v.err" ||
     fail "another version: the guest said $(cat "$work/v.err")"
 
 game="$work/in-host-ns"
@@ -44,7 +46,7 @@ before=$(screen)
 
 # --- The real host turns a guest of another version away, its screen unchanged.
 answer=$(inGuestNs "$peer" knock "$hostIp" 47360 7 "$code")
-[ "$answer" = "refused 3 (host version 2)" ] || fail "another version at the host: $answer"
+[ "$answer" = "refused 3 (host version $version)" ] || fail "another version at the host: $answer"
 sleep 0.3
 [ "$(screen)" = "$before" ] || fail "a guest of another version changed the host's screen"
 
@@ -53,12 +55,16 @@ answer=$(inGuestNs "$peer" break "$hostIp" 47360 "$code")
 [ "$answer" = dropped ] || fail "a guest breaking the protocol: $answer"
 waitFor "Protokollfehler des Mitspielers"
 
-# --- The guest asked for the code on its terminal, typed without echo.
+# --- The guest asked for the code on its terminal, typed without echo,
+# without --name: it goes by the name its kept settings keep.
+mkdir -p "$work/guest/quirlzug"
+printf 'quirlzug-settings 1\nturnStep = 30\nbaseSpeed = 6\nreserveRate = 7\ncomputerSkill = 5\nshieldBudget = 100\nwormColour = 11 14 10 12\nplayerName1 = Spieler 1\nplayerName2 = Spieler 2\nguestName = Kept Kim\n' \
+    > "$work/guest/quirlzug/settings"
 "${tm[@]}" new-session -d -x 100 -y 10 -s guest \
     "ip netns exec $guestNs env DISPLAY=$guestDisplay XDG_STATE_HOME=$work/guest $build/quirlzug --join $hostIp; echo GUEST-EXIT=\$?; sleep 600"
 for _ in $(seq 100); do "${tm[@]}" capture-pane -p -t guest | grep -q "Code:" && break; sleep 0.1; done
 "${tm[@]}" send-keys -t guest "$code" Enter
-waitFor "Mitspieler $guestIp ist dabei"
+waitFor "Mitspieler $guestIp ist dabei als Kept Kim"
 "${tm[@]}" capture-pane -p -t guest | grep -q "$code" && fail "the code was echoed on the guest's terminal"
 guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
 typeOn "$guestDisplay" "$guestWindow" Escape

@@ -165,7 +165,7 @@ shows "Router leitet weiter (NAT-PMP): $publicIp:47360" || fail "NAT-PMP: the me
 DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/guest" \
     "$work/in-guest-ns" --join "$publicIp:47360" --code "$code" < /dev/null > "$work/guest.out" 2> "$work/guest.err" &
 guestPid=$!
-waitFor "Mitspieler $friendIp ist dabei (durch den Router)"
+waitFor "Mitspieler $friendIp ist dabei als Spieler 2 (durch den Router)"
 waitFor "Ping "
 "${tm[@]}" send-keys -t qz 3
 expectEndedWith 0

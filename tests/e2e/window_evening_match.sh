@@ -135,6 +135,7 @@ for race in $(seq 1 12); do
     sleep 0.5
     import -window "$window" "$shot"
     [ "$(countColour "$shot" 555555)" -gt 600 ] || fail "race $race: the end pause shows no standings' panel"
+    cp "$shot" "$work/end.png"  # $shot is the next race's picture by the time it is kept
     cp "$audio" "$work/audio-$race.raw"
     if [ "$race" = 2 ]; then
         typeInWindow "$window" F11
@@ -173,9 +174,9 @@ for race in $(seq 1 12); do
     wins[$winner]=$((${wins[$winner]:-0} + 1))
     if [ "${wins[$winner]}" = 3 ]; then
         matchRace=$race
-        keepShot "$shot" evening-match.png
+        keepShot "$work/end.png" evening-match.png
     else
-        keepShot "$shot" evening-end.png
+        keepShot "$work/end.png" evening-end.png
     fi
     # The race's sounds are logged as its window closes.
     for _ in $(seq 50); do

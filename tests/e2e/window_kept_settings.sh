@@ -5,7 +5,9 @@
 # says them in its readable form. --defaults starts from the defaults and
 # keeps nothing. A file with a mistake is named below the menu and the
 # defaults are used. A race played to its end leaves its line in the
-# results, and --results (and --results --today) prints the standings.
+# results, and --results (and --results --today) prints the standings. The
+# end pause's standings say today's wins from the results ("heute: ..."),
+# over the picture only.
 # $1: the build folder, holding ./quirlzug.
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
@@ -110,5 +112,60 @@ for args in "--results" "--results --today"; do
     grep -q "1 Zeile der Datei ist keine Ergebniszeile" <<< "$out" || fail "$args: the foreign line was not counted: $out"
 done
 "$game" --results --defaults > /dev/null 2>&1 && fail "--results took another option"
+
+# --- The end pause's standings say today's wins from the results: with a
+# file of today's races and one of yesterday's, "heute: ..." shows (grey
+# text the same race's end pause has not without a results file); it is
+# drawn over the picture only: F12 saves the surface as the simulator's run
+# of the race's replay ends it.
+sim="$build/quirlzug-sim"
+# A race of day $1 won by worm $2, in the results file's form.
+resultOf() {
+    printf 'quirlzug-race 1 when=%s_20:00:00 name1=Anna name2=Bo name3=Computer\\s1 name4=Computer\\s2 winner=%s passes=3000 steps=500 by=crashes firstTo=0 matchWinner=0\n' "$1" "$2"
+}
+# Plays a race to its end pause; leaves the window's picture there in
+# $work/end-$1.png and its F12 screenshot in $work/shots-$1.
+endPauseOf() {
+    startGame XDG_STATE_HOME="$state" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy
+    "${tm[@]}" send-keys -t qz 1
+    window=$(gameWindow) || { fail "$1: no race window"; return 1; }
+    placePicture
+    shot="$work/shot.png"
+    local ended="" deadline=$((SECONDS + 150))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.2
+        import -window "$window" "$shot" 2> /dev/null && allCrashed && { ended=yes; break; }
+    done
+    [ -n "$ended" ] || { fail "$1: the race did not end"; return 1; }
+    sleep 0.5
+    import -window "$window" "$work/end-$1.png"
+    typeInWindow "$window" F12
+    for _ in $(seq 50); do
+        ls "$work/shots-$1"/*.png > /dev/null 2>&1 && break
+        sleep 0.1
+    done
+    typeInWindow "$window" Escape
+    waitFor "Starte Spiel"
+    quitGame
+}
+mkdir -p "$work/shots-with" "$work/shots-without"
+{ resultOf "$(date -d yesterday +%Y-%m-%d)" 1; resultOf "$(date +%Y-%m-%d)" 1; resultOf "$(date +%Y-%m-%d)" 2; } > "$results"
+gameArgs="--screenshots $work/shots-with" endPauseOf with
+grep -c "when=$(date +%Y-%m-%d)" "$results" | grep -qx 3 || fail "the race with today's results left no line: $(cat "$results")"
+replay=$(ls -t "$state/quirlzug/replays/"*.qzr 2> /dev/null | head -1)
+"$sim" --out "$work/sim-today" --replay "$replay" > /dev/null 2>&1 || fail "the simulator refused the replay of the race with today's wins"
+shotFile=$(ls "$work/shots-with"/*.png 2> /dev/null | head -1)
+[ -n "$shotFile" ] || fail "F12 saved no screenshot in the end pause"
+[ -n "$shotFile" ] && [ "$(compare -metric AE "$shotFile" "$work/sim-today/race-1.png" null: 2>&1)" = 0 ] ||
+    fail "the screenshot of the end pause with today's wins is not the simulator's picture of the race"
+# A race's end pause without a results file (a folder in its place): no line of today.
+rm -f "$results"
+mkdir "$results"
+gameArgs="--screenshots $work/shots-without" endPauseOf without
+rmdir "$results"
+keepShot "$work/end-with.png" end-pause-today.png
+with=$(countColour "$work/end-with.png" AAAAAA)
+without=$(countColour "$work/end-without.png" AAAAAA)
+[ "$((with - without))" -gt 150 ] || fail "the end pause shows no line of today's wins ($with grey pixels with today's races, $without without)"
 
 finish "settings and results kept between runs"

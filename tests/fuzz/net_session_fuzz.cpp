@@ -156,7 +156,10 @@ std::string madeMessage() {
             const bool right = script.byte() % 4 != 0;
             const uint32_t code = right ? fuzz.real.code : script.u32();
             const uint16_t protocol = script.byte() % 8 == 0 ? script.u16() : netProtocolVersion;
-            return encodeHello({protocol, code, script.byte() % 2 ? NetFont::stroked : NetFont::builtin, script.byte() % 4 ? 0 : script.u64()});
+            const NetFont font = script.byte() % 2 ? NetFont::stroked : NetFont::builtin;
+            const uint64_t token = script.byte() % 4 ? 0 : script.u64();
+            // A name of any bytes and length, also one no settings editor takes.
+            return encodeHello({protocol, code, font, token, script.bytes(script.byte())});
         }
         case 1: return encodeWelcome(script.u64());
         case 2: return encodeRefuse({NetRefusal(1 + script.byte() % 6), script.u16(), NetFont::builtin});
