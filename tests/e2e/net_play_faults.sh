@@ -63,11 +63,13 @@ waitFor "Protokollfehler des Mitspielers"
 flood=()
 for i in $(seq 100 199); do flood+=("10.77.0.$i"); done
 for address in "${flood[@]}"; do ip netns exec "$guestNs" ip addr add "$address/24" dev qztapb; done
-inGuestNs "$peer" flood "$hostIp" 47360 "$code" 20 "${flood[@]}" > "$work/flood.out" 2> "$work/flood.err" &
+# Started by ip itself, not by a function in a subshell: the pid is the peer's (ip execs it).
+ip netns exec "$guestNs" "$peer" flood "$hostIp" 47360 "$code" 60 "${flood[@]}" > "$work/flood.out" 2> "$work/flood.err" &
 floodPid=$!
 stopFlood() { [ -n "$floodPid" ] && kill "$floodPid" 2> /dev/null; }
 cleanupHooks+=(stopFlood)
-waitFor "falsche Codes von 10.77.0.1" 150
+# Each address's first code is read first (ten a second), then its second.
+waitFor "falsche Codes von 10.77.0.1" 300
 # --- The guest asked for the code on its terminal, typed without echo.
 "${tm[@]}" new-session -d -x 100 -y 10 -s guest \
     "ip netns exec $guestNs env DISPLAY=$guestDisplay XDG_STATE_HOME=$work/guest $build/quirlzug --join $hostIp; echo GUEST-EXIT=\$?; sleep 600"
@@ -75,9 +77,14 @@ for _ in $(seq 100); do "${tm[@]}" capture-pane -p -t guest | grep -q "Code:" &&
 "${tm[@]}" send-keys -t guest "$code" Enter
 typedAt=$(date +%s%N)
 waitFor "Mitspieler $guestIp ist dabei" 150
-echo "the friend joined through the flood in $((($(date +%s%N) - typedAt) / 1000000)) ms"
+took=$((($(date +%s%N) - typedAt) / 1000000))
+echo "the friend joined through the flood in $took ms"
+# Behind the strangers' hellos it would wait ten seconds and more.
+[ "$took" -lt 5000 ] || fail "the friend waited $took ms behind the strangers"
 kill -0 "$floodPid" 2> /dev/null || fail "the flood ended before the friend joined: $(cat "$work/flood.out" "$work/flood.err")"
-for _ in $(seq 250); do kill -0 "$floodPid" 2> /dev/null || break; sleep 0.1; done
+# The strangers go on for a moment with the friend in, then stop and count.
+sleep 1
+kill -TERM "$floodPid"
 wait "$floodPid"
 floodPid=""
 echo "the strangers: $(cat "$work/flood.out")"

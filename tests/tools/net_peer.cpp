@@ -11,7 +11,7 @@
 //       joins, then sends a message that is no message, and prints
 //       "dropped" once the host has ended the connection
 //   quirlzug-net-peer flood HOST PORT CODE SECONDS ADDRESS...
-//       for SECONDS, from each ADDRESS (one of this machine's): one peer
+//       for SECONDS (or until SIGTERM), from each ADDRESS (one of this machine's): one peer
 //       that says hello with a wrong code (never CODE) and knocks again as
 //       soon as it is turned away, and one that connects and says nothing,
 //       connecting again when dropped; then prints "wrong N busy B silent M":
@@ -21,6 +21,7 @@
 #include <enet/enet.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,9 @@ NetMessage decoded(const ENetEvent& event) {
     return m;
 }
 
+volatile std::sig_atomic_t floodEnds = 0;
+void endFlood(int) { floodEnds = 1; }
+
 // One knocker of the flood: its own ENet host on one of the addresses.
 struct Knocker {
     ENetHost* host;
@@ -100,7 +104,8 @@ int flood(const char* hostName, const char* port, uint32_t code, int seconds, ch
     }
     unsigned wrong = 0, busy = 0, silent = 0;
     const enet_uint32 until = enet_time_get() + enet_uint32(seconds) * 1000;
-    while (enet_time_get() < until) {
+    std::signal(SIGTERM, endFlood);
+    while (enet_time_get() < until && floodEnds == 0) {
         for (size_t i = 0; i < knockers.size(); ++i) {
             Knocker& k = knockers[i];
             ENetEvent event{};
