@@ -10,8 +10,8 @@
 // All addresses together have their codes checked at most ten times a
 // second (hellos beyond that wait their turn: those from addresses with
 // fewer wrong codes first, then in the order they came), so that many
-// addresses guess no faster than that and the friend is not kept waiting. Wrong codes are news for
-// the host's menu, as is a guest with another font.
+// addresses guess no faster than that and the friend is not kept waiting.
+// Wrong codes are news for the host's menu, as is a guest with another font.
 //
 // A joined guest whose link broke comes back with the token of its welcome
 // and takes its place again, wherever it knocks from; no other hello is
