@@ -35,6 +35,9 @@ struct NetGame {
     std::vector<std::string> addresses;  // the addresses a friend joins at
     double shownRoundTrip = -1;      // the round trip the note shows, renewed once a second
     double roundTripShownAt = -1e9;  // when it was taken
+    std::string menuNote;            // the host's note below the menu, as last shown
+    int statusLine = -1;             // the guest keeps a status line on its terminal (-1: not yet asked)
+    std::string statusShown;         // what that line shows
 };
 
 NetGame shown{};
@@ -96,6 +99,22 @@ void appendStats(const NetRaceFigures& f) {
     }
 }
 
+// The guest started from a terminal: its one status line there, renewed as
+// it changes (the round trip once a second). Called in every wait.
+void showGuestStatus() {
+    if (shown.statusLine < 0) shown.statusLine = terminalHasStatusLine() ? 1 : 0;
+    if (shown.statusLine == 0 || netRole(netSession) == NetRole::host) return;
+    const double now = nowMillis();
+    if (netJoined(netSession) && now - shown.roundTripShownAt >= 1000) {
+        shown.roundTripShownAt = now;
+        shown.shownRoundTrip = netRoundTrip(netSession);
+    }
+    const std::string line = netGuestStatusText(netSession, netJoined(netSession) ? shown.shownRoundTrip : -1);
+    if (line == shown.statusShown) return;
+    shown.statusShown = line;
+    terminalStatusLine(line);
+}
+
 }  // namespace
 
 bool hostNetworkGame(uint16_t port, std::string& error) {
@@ -116,23 +135,24 @@ void joinNetworkGame(const std::string& host, uint16_t port, const std::string& 
         pollfd fd{netFd(netSession), POLLIN, 0};
         poll(&fd, 1, netLinkServiceMillis);
         netServe(netSession);
+        showGuestStatus();
         NetEvent e{};
         while (netTakeEvent(netSession, e)) {
             if (e.kind == NetEventKind::joined) return;
             if (e.kind != NetEventKind::refused && e.kind != NetEventKind::noConnection &&
                 e.kind != NetEventKind::noAnswer)
                 continue;
+            terminalWriteExitNote();  // the status line ends first
             std::fputs(netJoinFailedText(e, host, port, netSession.setup.font).c_str(), stderr);
-            if (e.kind != NetEventKind::refused) std::exit(1);
+            // Closed, so that a host that answers after all forgets this guest.
             netClose(netSession);
-            std::exit(2);
+            std::exit(e.kind == NetEventKind::refused ? 2 : 1);
         }
     }
 }
 
 void serveNetworkGame(void (*follow)(NetEventKind)) {
     if (netRole(netSession) == NetRole::none) return;
-    const std::string noteBefore = networkMenuNote();
     netServe(netSession);
     if (netRole(netSession) == NetRole::host) serveHostReach(netJoined(netSession));
     bool bell = false;
@@ -158,11 +178,15 @@ void serveNetworkGame(void (*follow)(NetEventKind)) {
         shown.roundTripShownAt = now;
         shown.shownRoundTrip = netRoundTrip(netSession);
     }
-    if (networkMenuNote() != noteBefore) {
+    // Against what the menu shows, not what it showed before this call: a
+    // break's seconds and the ping change with the time alone.
+    if (const std::string note = networkMenuNote(); note != shown.menuNote) {
+        shown.menuNote = note;
         renewBackendNote();
         terminalShowText();
     }
     if (bell) terminalBell();
+    showGuestStatus();
 }
 
 uint64_t networkRaceSeed(uint64_t clockSeed) {

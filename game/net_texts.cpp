@@ -2,6 +2,7 @@
 #include "game/net_texts.h"
 
 #include "game/invocation.h"
+#include "platform/cp437.h"
 #include "platform/text_screen.h"
 #include "platform/texts.h"
 
@@ -43,6 +44,12 @@ std::string outcomeText(const NetSession& s) {
 std::string shortName(const std::string& name) {
     constexpr size_t longest = 24;
     return name.size() <= longest ? name : name.substr(0, longest - 2) + "..";
+}
+
+// Whom the guest waits for: the host's player, or the host while no race
+// has brought its player's name yet.
+std::string hostsPlayer() {
+    return gameSettings.playerName[1].empty() ? screenText("den Gastgeber") : gameSettings.playerName[1];
 }
 
 template <typename... Values>
@@ -115,8 +122,31 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
 
 std::string netGuestNoticeText(const NetSession& s) {
     if (s.joining) return screenText("Warte auf den Gastgeber ...");
-    if (s.paired && netWaitLeftMillis(s) >= 0) return netWaitText(gameSettings.playerName[1], netWaitLeftMillis(s));
+    if (s.paired && netWaitLeftMillis(s) >= 0) return netWaitText(hostsPlayer(), netWaitLeftMillis(s));
     return outcomeText(s);
+}
+
+std::string netGuestStatusText(const NetSession& s, double roundTrip) {
+    const std::string host = s.hostAddress + ":" + std::to_string(s.hostPort);
+    const double left = netWaitLeftMillis(s);
+    std::string line;
+    if (s.joining) {
+        line = filled(screenText("Klopfe bei %s an ...").c_str(), {host});
+    } else if (s.paired && s.rejoining) {
+        line = filled(screenText("Verbindung zu %s unterbrochen, klopfe wieder an ...").c_str(), {host});
+        if (left >= 0) line += filled(screenText(" noch %s s").c_str(), {std::to_string(int(std::ceil(left / 1000)))});
+    } else if (s.paired && left >= 0) {
+        line = host + ": " + netWaitText(hostsPlayer(), left);
+    } else if (s.paired) {
+        line = filled(screenText("Verbunden mit %s").c_str(), {host});
+        if (roundTrip >= 0) line += filled(screenText(", Ping %s ms").c_str(), {std::to_string(int(std::lround(roundTrip)))});
+        line += ". " + (s.inLockstep ? screenText("Im Rennen") : screenText("Warte auf den Gastgeber ..."));
+    } else {
+        line = outcomeText(s);
+    }
+    std::string utf8;
+    for (const char ch : line) appendGlyphUtf8(utf8, uint8_t(ch));
+    return utf8;
 }
 
 const char* const netGuestAgainText = textId("Enter: wieder auf den Gastgeber warten, Esc: Ende");

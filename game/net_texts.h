@@ -30,6 +30,11 @@ std::string netJoinLineText(const std::string& command, const std::string& where
 // The guest's window between races and after a race ended by the session:
 // what happened last (German, code page 437); "" for nothing.
 std::string netGuestNoticeText(const NetSession& session);
+// The guest's status line on its terminal: whom it knocks at or is joined to
+// (the host's address), the round trip (`roundTrip` < 0: not yet known),
+// waiting between races or racing, a break with the seconds it is still
+// held, knocking again; then what happened last. UTF-8, one line.
+std::string netGuestStatusText(const NetSession& session, double roundTrip);
 // The race's notice while it waits for the other side's keys: "Warte auf
 // NAME ...", and how long the session still waits for it (`leftMillis` < 0:
 // it is not silent). Code page 437.

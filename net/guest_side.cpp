@@ -4,6 +4,8 @@
 // breaks, the guest knocks again by itself with the token the host's welcome
 // gave it, try after try, until the host lets it back in or the session's
 // wait is over; the race goes on where it stood.
+#include <algorithm>
+
 #include "net/session.h"
 #include "net/session_steps.h"
 
@@ -24,6 +26,9 @@ void knockEvent(NetSession& s, const NetLinkEvent& e) {
     if (e.kind == NetLinkEvent::connected) {
         s.host = e.peer;
         netSendTo(s, e.peer, encodeHello({netProtocolVersion, s.joinCode, s.setup.font, 0, s.ownName}));
+        // The host's door answers hellos a few a second: a crowd of
+        // strangers at it may keep this one waiting for a while.
+        s.giveUpAt = std::max(s.giveUpAt, s.setup.link.now() + netHelloMillis);
         return;
     }
     if (e.kind == NetLinkEvent::disconnected) {

@@ -9,15 +9,17 @@
 // second is sent away. A wrong code makes only that address wait: its next
 // hello is looked at a second later, then two, four, ... up to a minute.
 // All addresses together have their codes checked at most ten times a
-// second (hellos beyond that wait their turn, in the order they came), so
-// that many addresses guess no faster than that. Wrong codes are news for
-// the host's menu, as is a guest with another font.
+// second (hellos beyond that wait their turn: those from addresses with
+// fewer wrong codes first, then in the order they came), so that many
+// addresses guess no faster than that and the friend is not kept waiting.
+// Wrong codes are news for the host's menu, as is a guest with another font.
 //
 // A joined guest whose link broke comes back with the token of its welcome
 // and takes its place again, wherever it knocks from; no other hello is
 // read while the guest is paired (busy), and an unknown token is refused.
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "net/session.h"
 #include "net/session_steps.h"
@@ -172,11 +174,21 @@ void netTendDoor(NetSession& s, double now) {
     s.codeChecks = std::min(netCodeChecksAtOnce, s.codeChecks + (now - s.codeChecksAt) * netCodeChecksPerSecond / 1000);
     s.codeChecksAt = now;
     std::erase_if(s.wrongCodes, [&](const NetWrongCodes& w) { return now - w.lastAt > netWrongCodeMemoryMillis; });
-    // In the order they knocked: answered, waiting, or sent away for saying nothing.
+    // Answered, waiting, or sent away for saying nothing: those from
+    // addresses with fewer wrong codes first, each group in the order they
+    // knocked. Strangers whose codes were wrong before wait behind the
+    // friend's first hello, however many there are: they cannot keep the
+    // code checks to themselves.
     std::vector<NetKnocker> waiting;
-    const std::vector<NetKnocker> knockers = std::move(s.knockers);
+    std::vector<std::pair<uint32_t, NetKnocker>> knockers;
+    for (NetKnocker& k : s.knockers) {
+        const NetWrongCodes* w = wrongCodesOf(s, k.address);
+        knockers.emplace_back(w == nullptr ? 0 : w->count, std::move(k));
+    }
     s.knockers.clear();
-    for (const NetKnocker& k : knockers) {
+    std::stable_sort(knockers.begin(), knockers.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [wrong, k] : knockers) {
         if (!k.hello.empty()) {
             if (!answerHello(s, k, now)) waiting.push_back(k);
         } else if (now - k.knockedAt > netKnockMillis) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int slotCount = 64;                // peers an end keeps (a host with strangers at its door)
+constexpr int slotCount = 256;               // peers an end keeps (a host with strangers at its door)
 constexpr double connectingMillis = 3000;    // a connect that is not answered ends after this
 constexpr double linkTimeoutMillis = 8000;   // a break longer than this ends the connection
 constexpr uint32_t headerBytes = 28;         // counted with each datagram (IP and UDP)

@@ -21,7 +21,7 @@
 
 // The ends there are: the first is usually the host, the others guests (or
 // strangers at its door).
-constexpr int memoryEndCount = 40;
+constexpr int memoryEndCount = 128;
 
 struct MemoryLinkConditions {
     double delayMillis;    // one way, each direction

@@ -20,6 +20,7 @@ constexpr double netAliveMillis = 250;       // a side that has sent nothing for
 constexpr double netLingerMillis = 40000;    // after a race, its last keys are sent again until the other side has ended it too
 constexpr double netResendMillis = 20;       // a stalled side sends its keys again this often
 constexpr double netJoinMillis = 10000;      // a guest waits this long for the host's answer
+constexpr double netHelloMillis = 30000;     // once connected, this long for the answer to its hello (strangers may be ahead of it)
 constexpr double netEscapeMillis = 300;      // an Escape typed here ends the race here once its pass has waited this long
 
 // session.cpp

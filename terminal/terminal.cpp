@@ -93,6 +93,10 @@ struct ExitNote {
 };
 ExitNote exitNote{};
 
+// The one status line of a game that does not take the terminal over
+// (terminalStatusLine): shown, and the cursor still on it.
+volatile sig_atomic_t statusLineOpen = 0;
+
 // The terminal's size, read before every full draw.
 struct TerminalSize {
     int rows;     // lines of the terminal
@@ -223,8 +227,17 @@ bool takeSignal(int signo, void (*handler)(int)) {
     _exit(128 + signo);
 }
 
+// Ends the status line with a newline, so that what comes after it (the exit
+// note, the shell's prompt) starts on a line of its own; async-signal-safe.
+void endStatusLine() {
+    if (!statusLineOpen) return;
+    statusLineOpen = 0;
+    writeAll("\n", 1);
+}
+
 // Writes the exit note to standard error, once; async-signal-safe.
 void writeExitNote() {
+    endStatusLine();
     if (exitNote.written || exitNote.size == 0) return;
     exitNote.written = 1;
     const char* data = exitNote.text;
@@ -687,6 +700,24 @@ void terminalWriteExitNote() {
 }
 
 void terminalSetKeyHandler(void (*handler)(KeyStroke key)) { keyHandler = handler; }
+
+bool terminalHasStatusLine() {
+    const char* term = std::getenv("TERM");
+    return !started && isatty(inFd) && isatty(outFd) && (term == nullptr || std::strcmp(term, "dumb") != 0);
+}
+
+void terminalStatusLine(const std::string& text) {
+    if (!terminalHasStatusLine() || !inForeground()) return;
+    readTerminalSize();
+    // One column short of the width: a line that filled it would wrap, and
+    // the carriage return would go back to the wrapped part only.
+    std::string line = "\r";
+    line += firstColumns(text, std::max(terminalSize.columns - 1, 1));
+    line += "\x1b[K";
+    SignalsBlocked blocked;
+    writeAll(line.data(), line.size());
+    statusLineOpen = 1;
+}
 
 void terminalRestore() {
     SignalsBlocked blocked;

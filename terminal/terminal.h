@@ -65,6 +65,14 @@ void terminalSetExitNote(const std::string& text);
 // Called on the game's own ways out after their last words (the farewell, a
 // lost display): writes the exit note now, if it has not gone out yet.
 void terminalWriteExitNote();
+// Whether the game may keep a status line on the terminal: standard input and
+// output are a terminal the game has not taken over (network play's guest).
+bool terminalHasStatusLine();
+// Called by such a game whenever its status changes: `text` (UTF-8, one line)
+// replaces the status line in place, cut to the terminal's width. Nothing
+// without a terminal. Every way out ends the line first, so that the exit
+// note and the shell's prompt start below it.
+void terminalStatusLine(const std::string& text);
 // Called on the way out, after the last terminalShowText: leaves the cursor on
 // the line below the text shown, resets colours, shows the cursor and restores
 // the terminal's modes. Safe to call more than once.

@@ -317,6 +317,31 @@ TEST_F(Session, StrangersKnockingGuessingAndHoldingTheDoorDoNotKeepTheFriendOut)
     EXPECT_TRUE(netJoined(host.session));
 }
 
+TEST_F(Session, AFriendGoesBeforeAddressesThatGuessedWrongWhenTheyKeepTheDoorBusy) {
+    // More guessing addresses than the door checks codes a second in their
+    // first minute (seven each): the checks are all taken, hellos queue.
+    std::vector<Stranger> strangers;
+    for (int end = 2; end < memoryEndCount; ++end) strangers.push_back({end, true, false, 0});
+    ASSERT_GT(strangers.size() * 7, size_t(60 * netCodeChecksPerSecond));
+    for (Stranger& s : strangers) knockAgain(s);
+    const uint32_t wrongCode = host.session.code == 999999 ? 100000 : host.session.code + 1;
+    const auto run = [&](int millis) {
+        for (int ms = 0; ms < millis; ++ms) {
+            runSides(1, random);
+            for (Stranger& s : strangers) tendStranger(s, wrongCode);
+        }
+    };
+    run(15000);  // every stranger has guessed wrong at least once
+    for (const Stranger& s : strangers) ASSERT_GE(s.refusals, 1u) << memoryEndAddress(s.end);
+    std::string error;
+    ASSERT_TRUE(netJoinStart(guest.session, sessionSetup<1>(1), memoryEndAddress(0), sessionPort, host.session.code, error));
+    const double knockedAt = memoryNetNow();
+    for (int ms = 0; ms < 40000 && guest.session.joining; ++ms) run(1);
+    ASSERT_EQ(kinds(guest), std::vector{NetEventKind::joined});
+    // Its hello waits for the next code check, not behind the strangers' hellos.
+    EXPECT_LT(memoryNetNow() - knockedAt, 300);
+}
+
 TEST_F(Session, ManyAddressesGuessTogetherNoFasterThanTheDoorChecks) {
     std::vector<Stranger> strangers;
     for (int end = 2; end < memoryEndCount; ++end) strangers.push_back({end, true, false, 0});

@@ -2,6 +2,7 @@
 // long the command is, every address of the host, and the wrong codes counted;
 // the joined guest by its address and name, the way it came, the figures
 // moved to a line of their own if need be.
+// The guest's status line on its terminal, in each state of its session.
 #include "game/net_texts.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "net/memory_transport.h"
 #include "platform/text_screen.h"
+#include "state/settings.h"
 
 namespace {
 
@@ -108,5 +110,56 @@ TEST(HostNote, TheJoinedGuestIsNamedAndTheLineFits) {
     EXPECT_EQ(note[0], "Mitspieler 203.0.113.255 ist dabei als " + std::string(22, 'W') + "..");
     EXPECT_EQ(note[1], "  Ping 1000 ms, Eingabeverz\x94gerung 1000 ms");
 }
+
+struct GuestState {
+    const char* what;
+    bool joining, paired, rejoining, inLockstep;
+    double quietMillis;  // since the host was last heard of
+    const char* hostsName;
+    NetEventKind latest;
+    const char* line;
+};
+
+class GuestStatus : public testing::TestWithParam<GuestState> {};
+
+TEST_P(GuestStatus, SaysWhomItIsJoinedToAndWhatItWaitsFor) {
+    const GuestState& c = GetParam();
+    memoryNetReset({5, 0, 0, 0, 0, 1});
+    const std::string before = gameSettings.playerName[1];
+    gameSettings.playerName[1] = c.hostsName;
+    NetSession s{};
+    s.setup.link = memoryTransport(1);
+    s.role = c.joining ? NetRole::none : NetRole::guest;
+    s.hostAddress = "192.0.2.20";
+    s.hostPort = 47360;
+    s.joining = c.joining;
+    s.paired = c.paired;
+    s.rejoining = c.rejoining;
+    s.host = c.rejoining ? -1 : 0;
+    s.inLockstep = c.inLockstep;
+    s.lastHeardAt = s.setup.link.now() - c.quietMillis;
+    s.latest.kind = c.latest;
+    EXPECT_EQ(netGuestStatusText(s, 12.4), c.line) << c.what;
+    gameSettings.playerName[1] = before;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, GuestStatus,
+    testing::Values(
+        GuestState{"knocking", true, false, false, false, 0, "", NetEventKind::none, "Klopfe bei 192.0.2.20:47360 an ..."},
+        GuestState{"between races", false, true, false, false, 100, "Anna", NetEventKind::joined,
+                   "Verbunden mit 192.0.2.20:47360, Ping 12 ms. Warte auf den Gastgeber ..."},
+        GuestState{"racing", false, true, false, true, 100, "Anna", NetEventKind::joined,
+                   "Verbunden mit 192.0.2.20:47360, Ping 12 ms. Im Rennen"},
+        GuestState{"a break", false, true, false, true, 5000, "Anna", NetEventKind::otherAway,
+                   "192.0.2.20:47360: Warte auf Anna ... noch 25 s"},
+        GuestState{"a break before the first race", false, true, false, false, 5000, "", NetEventKind::joined,
+                   "192.0.2.20:47360: Warte auf den Gastgeber ... noch 25 s"},
+        GuestState{"knocking again", false, true, true, true, 10500, "Anna", NetEventKind::otherAway,
+                   "Verbindung zu 192.0.2.20:47360 unterbrochen, klopfe wieder an ... noch 20 s"},
+        GuestState{"given up", false, false, false, false, 31000, "Anna", NetEventKind::otherLost,
+                   "Verbindung zum Gastgeber verloren"},
+        GuestState{"umlauts in UTF-8", false, true, false, true, 5000, "J\x81rgen", NetEventKind::otherAway,
+                   "192.0.2.20:47360: Warte auf Jürgen ... noch 25 s"}));
 
 }  // namespace

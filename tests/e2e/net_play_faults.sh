@@ -2,7 +2,9 @@
 # Network play's faults, each where a user meets it: a game of another
 # protocol version is refused on either side with a message naming both
 # versions; a guest that breaks the protocol loses its connection and the
-# host's menu says so; a guest asked for the code on its terminal joins, and
+# host's menu says so; a hundred strangers, each from an address of its own,
+# guessing codes and holding connections, keep no friend out: a guest asked
+# for the code on its terminal joins at its first try, and
 # Escape in its window between races leaves (status 0) with the host's menu
 # going on (it goes by its kept name); SIGTERM on the guest in a race: both save it, the host says
 # "gegangen" at once; the host killed during a race: the guest holds it 30 s, then its
@@ -55,6 +57,21 @@ answer=$(inGuestNs "$peer" break "$hostIp" 47360 "$code")
 [ "$answer" = dropped ] || fail "a guest breaking the protocol: $answer"
 waitFor "Protokollfehler des Mitspielers"
 
+# --- A hundred strangers knock at once, each from an address of its own:
+# each guesses codes as fast as the door lets it and holds a silent
+# connection besides. The friend, asked for the code on its terminal (typed
+# without echo), joins at its first try all the same, and the host's menu
+# counts the wrong codes of an address.
+flood=()
+for i in $(seq 100 199); do flood+=("10.77.0.$i"); done
+for address in "${flood[@]}"; do ip netns exec "$guestNs" ip addr add "$address/24" dev qztapb; done
+# Started by ip itself, not by a function in a subshell: the pid is the peer's (ip execs it).
+ip netns exec "$guestNs" "$peer" flood "$hostIp" 47360 "$code" 60 "${flood[@]}" > "$work/flood.out" 2> "$work/flood.err" &
+floodPid=$!
+stopFlood() { [ -n "$floodPid" ] && kill "$floodPid" 2> /dev/null; }
+cleanupHooks+=(stopFlood)
+# Each address's first code is read first (ten a second), then its second.
+waitFor "falsche Codes von 10.77.0.1" 300
 # --- The guest asked for the code on its terminal, typed without echo,
 # without --name: it goes by the name its kept settings keep.
 mkdir -p "$work/guest/quirlzug"
@@ -64,7 +81,24 @@ printf 'quirlzug-settings 1\nturnStep = 30\nbaseSpeed = 6\nreserveRate = 7\ncomp
     "ip netns exec $guestNs env DISPLAY=$guestDisplay XDG_STATE_HOME=$work/guest $build/quirlzug --join $hostIp; echo GUEST-EXIT=\$?; sleep 600"
 for _ in $(seq 100); do "${tm[@]}" capture-pane -p -t guest | grep -q "Code:" && break; sleep 0.1; done
 "${tm[@]}" send-keys -t guest "$code" Enter
-waitFor "Mitspieler $guestIp ist dabei als Kept Kim"
+typedAt=$(date +%s%N)
+waitFor "Mitspieler $guestIp ist dabei als Kept Kim" 150
+took=$((($(date +%s%N) - typedAt) / 1000000))
+echo "the friend joined through the flood in $took ms"
+# Behind the strangers' hellos it would wait ten seconds and more.
+[ "$took" -lt 5000 ] || fail "the friend waited $took ms behind the strangers"
+kill -0 "$floodPid" 2> /dev/null || fail "the flood ended before the friend joined: $(cat "$work/flood.out" "$work/flood.err")"
+# The strangers go on for a moment with the friend in, then stop and count.
+sleep 1
+kill -TERM "$floodPid"
+wait "$floodPid"
+floodPid=""
+echo "the strangers: $(cat "$work/flood.out")"
+read -r _ wrong _ busy _ silent < "$work/flood.out"
+# The door checked codes until the friend was in, then refused every hello
+# unread; each silent stranger was sent away (after a second) again and again.
+[ "${wrong:-0}" -ge 10 ] && [ "${busy:-0}" -ge 100 ] && [ "${silent:-0}" -ge 200 ] ||
+    fail "the strangers did not knock as they should: $(cat "$work/flood.out" "$work/flood.err")"
 "${tm[@]}" capture-pane -p -t guest | grep -q "$code" && fail "the code was echoed on the guest's terminal"
 guestWindow=$(windowOn "$guestDisplay") || fail "the guest opened no window"
 typeOn "$guestDisplay" "$guestWindow" Escape
