@@ -59,7 +59,7 @@ NetSetup gameSetup() {
 
 uint32_t readCode(const std::string& text) {
     if (text.size() < 6 || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-        std::fputs(netCodeMalformedText, stderr);
+        std::fputs(tr(netCodeMalformedText), stderr);
         std::exit(2);
     }
     return uint32_t(std::stoul(text));
@@ -68,7 +68,7 @@ uint32_t readCode(const std::string& text) {
 // The code typed on the terminal, without echo.
 std::string askCode() {
     if (isatty(STDIN_FILENO) == 0) {
-        std::fputs(netCodeNeedsTerminalText, stderr);
+        std::fputs(tr(netCodeNeedsTerminalText), stderr);
         std::exit(2);
     }
     termios before{};

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* fontName(NetFont font) { return font == NetFont::stroked ? "the stroked font" : "the built-in font"; }
+const char* fontName(NetFont font) { return font == NetFont::stroked ? textId("der Strichschrift") : textId("der eingebauten Schrift"); }
 
 // What happened last, as the host's menu or the guest's window says it.
 std::string outcomeText(const NetSession& s) {
@@ -50,13 +50,6 @@ std::string shortName(const std::string& name) {
 // has brought its player's name yet.
 std::string hostsPlayer() {
     return gameSettings.playerName[1].empty() ? screenText("den Gastgeber") : gameSettings.playerName[1];
-}
-
-template <typename... Values>
-std::string formatted(const char* format, Values... values) {
-    char line[512];
-    std::snprintf(line, sizeof line, format, values...);
-    return line;
 }
 
 }  // namespace
@@ -152,25 +145,29 @@ std::string netGuestStatusText(const NetSession& s, double roundTrip) {
 const char* const netGuestAgainText = textId("Enter: wieder auf den Gastgeber warten, Esc: Ende");
 
 std::string netJoinFailedText(const NetEvent& e, const std::string& host, uint16_t port, NetFont here) {
-    if (e.kind == NetEventKind::noConnection) return formatted("quirlzug: no connection to %s port %u\n", host.c_str(), unsigned(port));
+    const std::string portText = std::to_string(port);
+    if (e.kind == NetEventKind::noConnection)
+        return filled(tr("quirlzug: keine Verbindung zu %s Port %s\n"), {host, portText});
     if (e.kind == NetEventKind::noAnswer)
-        return formatted(
-            "quirlzug: no answer from %s port %u (does it run quirlzug --host, and does UDP port %u reach it?)\n",
-            host.c_str(), unsigned(port), unsigned(port));
+        return filled(tr("quirlzug: keine Antwort von %s Port %s (läuft dort quirlzug --host, und erreicht "
+                         "UDP-Port %s den Rechner?)\n"),
+                      {host, portText, portText});
     switch (e.refusal.why) {
-        case NetRefusal::wrongCode: return "quirlzug: the host refused the join code\n";
-        case NetRefusal::busy: return "quirlzug: the host has a guest already\n";
+        case NetRefusal::wrongCode: return tr("quirlzug: der Gastgeber hat den Beitrittscode abgelehnt\n");
+        case NetRefusal::busy: return tr("quirlzug: der Gastgeber hat schon einen Mitspieler\n");
         case NetRefusal::otherVersion:
-            return formatted("quirlzug: the host speaks network protocol version %u, this game version %u\n",
-                             unsigned(e.refusal.protocol), unsigned(netProtocolVersion));
+            return filled(tr("quirlzug: der Gastgeber spricht Netzwerkprotokoll Version %s, dieses Spiel Version %s\n"),
+                          {std::to_string(e.refusal.protocol), std::to_string(netProtocolVersion)});
         case NetRefusal::otherFont: break;
-        case NetRefusal::brokenHello: return "quirlzug: the host did not understand this game\n";
-        case NetRefusal::unknownGuest: return "quirlzug: the host has ended the game\n";
+        case NetRefusal::brokenHello: return tr("quirlzug: der Gastgeber hat dieses Spiel nicht verstanden\n");
+        case NetRefusal::unknownGuest: return tr("quirlzug: der Gastgeber hat das Spiel beendet\n");
     }
-    return std::string("quirlzug: the host draws with ") + fontName(e.refusal.font) + ", this machine with " +
-           fontName(here) + ": both need the same (the stroked font is Debian's hershey-fonts-data)\n";
+    return filled(tr("quirlzug: der Gastgeber zeichnet mit %s, dieser Rechner mit %s: beide brauchen dieselbe "
+                     "(die Strichschrift ist Debians hershey-fonts-data)\n"),
+                  {tr(fontName(e.refusal.font)), tr(fontName(here))});
 }
 
-const char* const netCodeMalformedText = "quirlzug: the join code is the six digits the host's menu shows\n";
-const char* const netCodeNeedsTerminalText = "quirlzug: --join needs --code CODE when there is no terminal to ask on\n";
+const char* const netCodeMalformedText = textId("quirlzug: der Beitrittscode sind die sechs Ziffern aus dem Menü des Gastgebers\n");
+const char* const netCodeNeedsTerminalText =
+    textId("quirlzug: --join braucht --code CODE, wenn kein Terminal da ist, auf dem gefragt werden kann\n");
 const char* const netCodePromptText = textId("Code: ");

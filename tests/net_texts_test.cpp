@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "net/memory_transport.h"
 #include "platform/text_screen.h"
+#include "platform/texts.h"
 #include "state/settings.h"
 
 namespace {
@@ -161,5 +163,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "Verbindung zum Gastgeber verloren"},
         GuestState{"umlauts in UTF-8", false, true, false, true, 5000, "J\x81rgen", NetEventKind::otherAway,
                    "192.0.2.20:47360: Warte auf Jürgen ... noch 25 s"}));
+
+}  // namespace
+
+namespace {
+
+// Why a join failed, on the guest's standard error: in the language chosen,
+// the figures filled in, one line each.
+TEST(JoinFailed, IsSaidInEitherLanguage) {
+    struct Case {
+        NetEvent event;
+        const char* german;
+        const char* english;
+    };
+    NetEvent font{NetEventKind::refused, 0, {NetRefusal::otherFont, netProtocolVersion, NetFont::stroked}, {}};
+    const Case cases[] = {
+        {{NetEventKind::noConnection, 0, {}, {}}, "quirlzug: keine Verbindung zu 192.0.2.20 Port 47360\n",
+         "quirlzug: no connection to 192.0.2.20 port 47360\n"},
+        {{NetEventKind::refused, 0, {NetRefusal::wrongCode, netProtocolVersion, NetFont::builtin}, {}},
+         "quirlzug: der Gastgeber hat den Beitrittscode abgelehnt\n", "quirlzug: the host refused the join code\n"},
+        {{NetEventKind::refused, 0, {NetRefusal::otherVersion, 9, NetFont::builtin}, {}},
+         "quirlzug: der Gastgeber spricht Netzwerkprotokoll Version 9, dieses Spiel Version %u\n",
+         "quirlzug: the host speaks network protocol version 9, this game version %u\n"},
+        {font,
+         "quirlzug: der Gastgeber zeichnet mit der Strichschrift, dieser Rechner mit der eingebauten Schrift: beide "
+         "brauchen dieselbe (die Strichschrift ist Debians hershey-fonts-data)\n",
+         "quirlzug: the host draws with the stroked font, this machine with the built-in font: both need the same "
+         "(the stroked font is Debian's hershey-fonts-data)\n"},
+    };
+    for (const Case& c : cases) {
+        for (const Language language : {Language::german, Language::english}) {
+            useLanguage(language);
+            char wanted[512];
+            std::snprintf(wanted, sizeof wanted, language == Language::german ? c.german : c.english,
+                          unsigned(netProtocolVersion));
+            EXPECT_EQ(netJoinFailedText(c.event, "192.0.2.20", 47360, NetFont::builtin), wanted);
+        }
+    }
+    useLanguage(Language::german);
+}
 
 }  // namespace

@@ -45,7 +45,7 @@ joinAs() {
 # --- A wrong code: refused before any race, and the host's menu counts it.
 joinAs wrong --join "$hostIp" --code "$(printf '%06d' $(((10#$code + 1) % 1000000)))"
 [ "$status" = 2 ] || fail "a wrong code: status $status, wanted 2"
-grep -q "refused the join code" "$work/wrong.err" || fail "a wrong code: the guest said $(cat "$work/wrong.err")"
+grep -q "der Gastgeber hat den Beitrittscode abgelehnt" "$work/wrong.err" || fail "a wrong code: the guest said $(cat "$work/wrong.err")"
 waitFor "1 falscher Code von $guestIp"
 
 # --- Names the settings would not take: refused in one line, before any knock.
@@ -75,7 +75,7 @@ DISPLAY="$guestDisplay" xdotool getwindowname "$guestWindow" | grep -q "Warte au
 # --- A second guest while one is joined: refused as busy.
 joinAs second --join "$hostIp" --code "$code"
 [ "$status" = 2 ] || fail "a second guest: status $status, wanted 2"
-grep -q "has a guest already" "$work/second.err" || fail "a second guest: the guest said $(cat "$work/second.err")"
+grep -q "der Gastgeber hat schon einen Mitspieler" "$work/second.err" || fail "a second guest: the guest said $(cat "$work/second.err")"
 
 # Slow worms (a step every 500 passes), so that the races last for the keys below.
 setBaseSpeed 100

@@ -36,7 +36,7 @@ inGuestNs env DISPLAY="$guestDisplay" "$build/quirlzug" --join "$hostIp:47361" -
 status=$?
 wait "$fakeHost"
 [ "$status" = 2 ] || fail "another version: the guest's status $status, wanted 2"
-grep -q "the host speaks network protocol version 9, this game version $version" "$work/v.err" ||
+grep -q "der Gastgeber spricht Netzwerkprotokoll Version 9, dieses Spiel Version $version" "$work/v.err" ||
     fail "another version: the guest said $(cat "$work/v.err")"
 
 game="$work/in-host-ns"
