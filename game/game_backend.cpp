@@ -119,7 +119,7 @@ void keepRaceResult(const Replay* replay) {
     line.firstTo = raceScores.target;
     line.matchWinner = raceScores.matchWinner;
     std::string error;
-    if (!appendRaceResult(line, error)) game.notKept = "the race's result could not be kept: " + error;
+    if (!appendRaceResult(line, error)) game.notKept = filled(tr("das Ergebnis des Rennens ließ sich nicht behalten: %s"), {error});
 }
 
 // The race's passes have ended: its replay is saved, and signals end the
@@ -137,7 +137,7 @@ const Replay* saveEndedRace() {
 void keepSettingsNow() {
     std::string error;
     if (game.keepSettings && game.settingsTaken && !saveKeptSettings(settingsSetHere(), error))
-        game.notKept = "the settings could not be kept: " + error;
+        game.notKept = filled(tr("die Einstellungen ließen sich nicht behalten: %s"), {error});
 }
 
 // The game is being ended (Ctrl+C, a signal, the terminal gone, the display

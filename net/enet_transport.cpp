@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "net/net_messages.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ NetLink udp{};
 bool start(std::string& error) {
     if (!udp.started) {
         if (enet_initialize() != 0) {
-            error = "the network library cannot start";
+            error = tr("die Netzwerkbibliothek startet nicht");
             return false;
         }
         udp.started = true;
@@ -74,7 +75,7 @@ bool netLinkListen(uint16_t port, std::string& error) {
     address.port = port;
     udp.host = enet_host_create(&address, peerLimit, channelCount, 0, 0);
     if (udp.host == nullptr) {
-        error = "cannot listen on UDP port " + std::to_string(port) + " (is another game listening there?)";
+        error = filled(tr("UDP-Port %s ist nicht zu haben (hört dort schon ein anderes Spiel?)"), {std::to_string(port)});
         return false;
     }
     limit(udp.host);
@@ -85,7 +86,7 @@ bool netLinkConnect(const std::string& host, uint16_t port, uint32_t data, std::
     if (!start(error)) return false;
     ENetAddress address{};
     if (enet_address_set_host(&address, host.c_str()) != 0) {
-        error = "cannot find the host " + host;
+        error = filled(tr("der Rechner %s ist nicht zu finden"), {host});
         return false;
     }
     address.port = port;
@@ -93,13 +94,13 @@ bool netLinkConnect(const std::string& host, uint16_t port, uint32_t data, std::
     if (udp.host != nullptr) enet_host_destroy(udp.host);
     udp.host = enet_host_create(nullptr, 1, channelCount, 0, 0);
     if (udp.host == nullptr) {
-        error = "cannot open a UDP socket";
+        error = tr("kein UDP-Socket zu haben");
         return false;
     }
     limit(udp.host);
     ENetPeer* peer = enet_host_connect(udp.host, &address, channelCount, data);
     if (peer == nullptr) {
-        error = "cannot connect to " + host;
+        error = filled(tr("keine Verbindung zu %s möglich"), {host});
         return false;
     }
     watch(peer, connectingMillis);

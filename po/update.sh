@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sources=$(git ls-files 'shell/*.cpp' 'game/*.cpp' 'platform/*.cpp' 'sim/*.cpp' 'race/*.cpp' 'controls/*.cpp' 'controls/*.h' \
-  'overlay/*.cpp' 'terminal/*.cpp' 'window/*.cpp' 'sound/*.cpp' 'scores/*.cpp' 2>/dev/null ||
-  find shell game platform sim race controls overlay terminal window sound scores -name '*.cpp')
+  'overlay/*.cpp' 'terminal/*.cpp' 'window/*.cpp' 'sound/*.cpp' 'scores/*.cpp' 'net/*.cpp' 2>/dev/null ||
+  find shell game platform sim race controls overlay terminal window sound scores net -name '*.cpp')
 # shellcheck disable=SC2086
 xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trCount:1,2 --keyword=screenText --keyword=textId --keyword=framedText:2 --keyword=screenTextIn:1c,2 --keyword=trIn:1c,2 --keyword=textIdIn:1c,2 \
   --add-comments=TRANSLATORS: --package-name=quirlzug --msgid-bugs-address= --sort-by-file \
