@@ -6,7 +6,8 @@
 #   (hidden too), and starts it;
 # - `./run build` builds the game and the simulator, which runs a key script.
 # Needs root for the private mounts; skipped (77) without.
-# $1: the build folder (unused; the copy builds in a folder of its own).
+# $1: the build folder; the copy builds in a folder of its own, with the
+# build folder's compiler cache where it has one (./run test keeps one).
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -17,6 +18,12 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the build folder compiled from the same sources and headers is not
+# compiled again. A header hidden here that a source needs still fails the
+# build: ccache checks every header a cached object was made from.
+if command -v ccache > /dev/null && [ -d "${1:-}/ccache" ]; then
+    export CCACHE_DIR="$(cd "$1/ccache" && pwd)" CCACHE_BASEDIR="$work/tree" CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 trap 'exit 143' TERM
 trap 'exit 130' INT
 # A copy without the build folders, as a fresh clone has it.
