@@ -32,6 +32,7 @@
 #include "platform/clock.h"
 #include "window/display_lost.h"
 #include "game/input_wait.h"
+#include "game/lobby_game.h"
 #include "game/net_game.h"
 #include "game/kept_settings.h"
 #include "game/net_texts.h"
@@ -618,6 +619,7 @@ std::string gameMenuNote() {
 
 [[noreturn]] void gameExit(int status) {
     keepSettingsNow();
+    leaveLobby();
     netLeave(netSession);
     if (windowIsOpen()) windowClose();
     if (game.windowFailed) tellWhyNoWindow();

@@ -13,7 +13,9 @@
 #include <iostream>
 
 #include "platform/clock.h"
+#include "game/lobby_game.h"
 #include "game/net_texts.h"
+#include "game/options.h"
 #include "game/race_pacer.h"
 #include "scores/scores.h"
 #include "terminal/terminal.h"
@@ -38,6 +40,9 @@ struct NetGame {
 NetGame shown{};
 
 uint32_t fingerprintNow() { return surfaceHash(); }
+
+// Which way the host's guest came, for the menu's word.
+NetGuestPath guestPath() { return guestCameThroughLobby() ? NetGuestPath::lobby : NetGuestPath::direct; }
 
 NetSetup gameSetup() {
     return {enetTransport, loadStrokeFont() ? NetFont::stroked : NetFont::builtin, racePassesPerSecond, 1000.0 / 60.0,
@@ -94,8 +99,13 @@ bool hostNetworkGame(uint16_t port, std::string& error) {
     return true;
 }
 
-void joinNetworkGame(const std::string& host, uint16_t port, const std::string& codeText) {
-    const uint32_t code = readCode(codeText.empty() ? askCode() : codeText);
+void joinNetworkGame(const std::string& joinText, uint16_t joinPort, const std::string& codeText) {
+    // By an invite code the lobby says where the host is; its check value is the join code.
+    std::string host = joinText;
+    uint16_t port = joinPort;
+    uint32_t code = 0;
+    if (gameOptions.joinByCode) meetAtLobby(gameOptions.lobby, joinText, host, port, code);
+    else code = readCode(codeText.empty() ? askCode() : codeText);
     std::string error;
     if (!netJoinStart(netSession, gameSetup(), host, port, code, error)) {
         std::fprintf(stderr, "quirlzug: %s\n", error.c_str());
@@ -123,6 +133,7 @@ void serveNetworkGame(void (*follow)(NetEventKind)) {
     if (netRole(netSession) == NetRole::none) return;
     const std::string noteBefore = networkMenuNote();
     netServe(netSession);
+    serveLobby();
     bool bell = false;
     for (NetEvent e{}; netTakeEvent(netSession, e);) {
         switch (e.kind) {
@@ -168,7 +179,10 @@ void endNetworkRace(uint32_t passes, uint32_t picture) {
 std::string networkMenuNote() {
     const bool joined = netRole(netSession) == NetRole::host && netJoined(netSession) && shown.shownRoundTrip >= 0;
     const double delay = joined ? lockstepDelayMillis(netInputDelay(netSession), racePassesPerSecond) : 0;
-    return netHostNoteText(netSession, shown.addresses, shown.shownRoundTrip, delay);
+    const std::string lobby = lobbyMenuNote();
+    const std::string note = netHostNoteText(netSession, shown.addresses, shown.shownRoundTrip, delay, guestPath());
+    if (lobby.empty() || note.empty()) return note + lobby;
+    return std::string(note).append("\n").append(lobby);
 }
 
 std::string networkGuestNotice() { return netGuestNoticeText(netSession); }

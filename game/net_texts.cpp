@@ -55,7 +55,7 @@ std::string netWaitText(const std::string& name, double leftMillis) {
 }
 
 std::string netHostNoteText(const NetSession& s, const std::vector<std::string>& addresses, double shownRoundTrip,
-                            double delayMillis) {
+                            double delayMillis, NetGuestPath path) {
     if (s.role != NetRole::host) return {};
     std::string note;
     if (s.paired && netWaitLeftMillis(s) >= 0) {
@@ -63,6 +63,7 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
                       {s.guestAddress, netWaitText(gameSettings.playerName[2], netWaitLeftMillis(s))});
     } else if (s.paired) {
         note = filled(screenText("Mitspieler %s ist dabei").c_str(), {s.guestAddress});
+        note.append(" (").append(netGuestPathText(path)).append(")");
         if (shownRoundTrip >= 0)
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
                            {std::to_string(int(std::lround(shownRoundTrip))), std::to_string(int(std::lround(delayMillis)))});
@@ -85,6 +86,15 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
         }
     }
     return note;
+}
+
+std::string netGuestPathText(NetGuestPath path) {
+    switch (path) {
+        case NetGuestPath::router: return screenText("durch den Router");
+        case NetGuestPath::lobby: return screenText("über die Lobby");
+        case NetGuestPath::direct: break;
+    }
+    return screenText("direkt");
 }
 
 std::string netGuestNoticeText(const NetSession& s) {

@@ -13,8 +13,12 @@
 // input delay once known (`shownRoundTrip` < 0: not yet), or where to join
 // (the first of `addresses`, the others on a second line) and the code,
 // after what happened last. Code page 437.
+// How the host's guest came in, and its word in the host's menu: "direkt",
+// "durch den Router" (a mapped port), "über die Lobby" (its relay). Code page 437.
+enum class NetGuestPath : uint8_t { direct, router, lobby };
+std::string netGuestPathText(NetGuestPath path);
 std::string netHostNoteText(const NetSession& session, const std::vector<std::string>& addresses,
-                            double shownRoundTrip, double delayMillis);
+                            double shownRoundTrip, double delayMillis, NetGuestPath path = NetGuestPath::direct);
 // The guest's window between races and after a race ended by the session:
 // what happened last (German, code page 437); "" for nothing.
 std::string netGuestNoticeText(const NetSession& session);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lobby/invite_code.h"
 #include "platform/key_notation.h"
 #include "platform/texts.h"
 
@@ -16,7 +17,8 @@ namespace {
 // TRANSLATORS: the options' names and their values' names stay as they are.
 constexpr const char* usage = textId(
     "Aufruf: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
-    "                 [--replays DIR | --no-replays] [--host [PORT]] [--defaults] [--lang de|en]\n"
+    "                 [--replays DIR | --no-replays] [--host [PORT]] [--lobby HOST[:PORT]] [--defaults]\n"
+    "                 [--lang de|en]\n"
     "        quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
     "                 [--screenshots DIR] [--replays DIR | --no-replays] [--lang de|en]\n"
     "        quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
@@ -43,6 +45,9 @@ constexpr const char* help = textId(
     "                     sonst 47360); das Menü zeigt Adresse und Beitrittscode\n"
     "  --join HOST[:PORT] die Rennen des Gastgebers als Spieler 2 spielen, nur im Fenster\n"
     "  --code CODE        der Beitrittscode aus dem Menü des Gastgebers (sonst gefragt)\n"
+    "  --lobby HOST[:PORT] die Lobby, über die man sich per Einladungscode trifft\n"
+    "                     (sonst $QUIRLZUG_LOBBY; Port sonst 47380): --host bekommt dort\n"
+    "                     einen Code, --join CODE (etwa --join K7Q-X3M) findet den Gastgeber\n"
     "  --defaults         mit den Grundeinstellungen beginnen und keine behalten\n"
     "                     (sie bleiben sonst in $XDG_STATE_HOME/quirlzug/settings)\n"
     "  --results          den Stand der Rennen aus $XDG_STATE_HOME/quirlzug/results\n"
@@ -146,6 +151,10 @@ void readGameOptions(int argc, char** argv) {
             }
             if (where.empty()) wrongArgument(textId("--join braucht einen Rechner: %s"), option);
             gameOptions.join = where;
+            // With a port it is a host; "K7Q-X3M" (or letters and digits, six) is an invite code.
+            gameOptions.joinByCode = colon == std::string::npos && looksLikeInviteCode(where);
+        } else if (is("--lobby")) {
+            gameOptions.lobby = value();
         } else if (is("--code")) {
             gameOptions.code = joinCode(value());
         } else if (is("--mute")) {
@@ -174,6 +183,14 @@ void readGameOptions(int argc, char** argv) {
     const int modes = int(gameOptions.host) + int(!gameOptions.join.empty()) + int(!gameOptions.replayFile.empty());
     if (modes > 1) wrongArgument(tr("nur eines davon auf einmal: --host, --join, --replay"));
     if (!gameOptions.code.empty() && gameOptions.join.empty()) wrongArgument(tr("--code gehört zu --join"));
+    if (!gameOptions.lobby.empty() && !gameOptions.host && gameOptions.join.empty())
+        wrongArgument(tr("--lobby gehört zu --host oder --join"));
+    if (const char* lobby = std::getenv("QUIRLZUG_LOBBY"); gameOptions.lobby.empty() && lobby != nullptr)
+        gameOptions.lobby = lobby;
+    if (gameOptions.joinByCode && gameOptions.lobby.empty())
+        wrongArgument(tr("--join mit einem Einladungscode braucht --lobby HOST (oder QUIRLZUG_LOBBY)"));
+    if (gameOptions.joinByCode && !gameOptions.code.empty())
+        wrongArgument(tr("--code gehört zu --join HOST, ein Einladungscode ist sein eigener"));
     if (gameOptions.today && !gameOptions.results) wrongArgument(tr("--today gehört zu --results"));
     // --lang may go with it: the table's words are in the language chosen.
     const int alone = 2 + int(gameOptions.today) + (languageGiven ? 2 : 0);

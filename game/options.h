@@ -20,6 +20,8 @@ struct GameOptions {
     uint16_t port = netDefaultPort;  // the port to listen on or join at
     std::string join;         // --join HOST[:PORT]: play the host's races as player 2 ("" = not joining)
     std::string code;         // --code CODE: the host's join code ("" = ask on the terminal)
+    std::string lobby;        // --lobby HOST[:PORT] (or QUIRLZUG_LOBBY): where friends meet by an invite code ("" = none)
+    bool joinByCode;          // --join CODE: `join` is the lobby's invite code, not a host
     bool defaults;            // --defaults: start from the default settings and keep none
     bool results;             // --results: print the standings from the results file
     bool today;               // --today (with --results): only today's races
