@@ -19,8 +19,9 @@ constexpr const char* usage = textId(
     "Aufruf: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
     "                 [--replays DIR | --no-replays] [--host [PORT]] [--lobby HOST[:PORT]] [--defaults]\n"
     "                 [--lang de|en]\n"
-    "        quirlzug --join HOST[:PORT] [--code CODE] [--classic] [--mute] [--keys-file FILE]\n"
-    "                 [--screenshots DIR] [--replays DIR | --no-replays] [--lang de|en]\n"
+    "        quirlzug --join HOST[:PORT] [--code CODE] | --join CODE --lobby HOST[:PORT]\n"
+    "                 [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
+    "                 [--replays DIR | --no-replays] [--lang de|en]\n"
     "        quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
     "        quirlzug --results [--today]\n"
     "        quirlzug --help | --version\n");
