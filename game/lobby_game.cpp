@@ -98,6 +98,8 @@ bool hostAtLobby(const std::string& lobby, std::string& error) {
     return true;
 }
 
+void lobbyHostOpenPort(uint16_t port) { at.walk.openPort = port; }
+
 void meetAtLobby(const std::string& lobby, const std::string& codeText, std::string& host, uint16_t& port,
                  uint32_t& check) {
     uint32_t code = 0;

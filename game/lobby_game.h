@@ -18,6 +18,9 @@ bool hostAtLobby(const std::string& lobby, std::string& error);
 // (status 2 for a code the lobby does not know, or that expired; 1 otherwise).
 void meetAtLobby(const std::string& lobby, const std::string& codeText, std::string& host, uint16_t& port,
                  uint32_t& check);
+// Called by the host's port mapping once the router forwards `port` to it at
+// the address the lobby sees (0: no longer): the guest then joins directly.
+void lobbyHostOpenPort(uint16_t port);
 // Called by serveNetworkGame after every serve: the lobby's answers, the
 // refreshes, the punches.
 void serveLobby();

@@ -1,7 +1,9 @@
 // The host's and the guest's walk to each other through the lobby's own
 // logic, behind simulated home routers on a simulated clock: the way each
 // pair of routers must take (punch, relay, direct), a punch that cannot get
-// through ending in the relay, and the lobby's faults as each side sees them.
+// through ending in the relay, and the lobby's faults as each side sees them;
+// and the code's check value as the join code at the host's door, on the
+// in-memory transport.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -11,6 +13,10 @@
 #include "lobby/invite_code.h"
 #include "lobby/lobby_server.h"
 #include "net/lobby_walk.h"
+#include "net/memory_transport.h"
+#include "net/session.h"
+#include "session_link.h"
+#include "state/settings.h"
 
 namespace {
 
@@ -242,6 +248,47 @@ TEST(LobbyWalk, TheLobbysFaultsAreToldToEachSide) {
         w.run(12000, [&] { return w.host.walk.registered && w.host.walk.code != first; });
         EXPECT_TRUE(w.host.walk.registered);
         EXPECT_NE(w.host.walk.code, first);
+    }
+}
+
+TEST(LobbyWalk, ARelayThatReachesItsCapIsToldToBothSides) {
+    LobbyLimits small{};
+    small.relayByteCap = 4000;
+    World w(Router::symmetric, Router::keeps, small);
+    w.hostBegins();
+    w.guestBegins(w.host.walk.code);
+    ASSERT_EQ(w.guest.walk.stage, LobbyStage::ready);
+    ASSERT_TRUE(w.connects());
+    for (int n = 0; n < 40; ++n) {
+        w.send(w.guest, w.guest.walk.connectTo, std::string(200, 'k'));
+        w.deliver();
+        w.now += 100;
+    }
+    EXPECT_TRUE(w.guest.walk.refused && w.guest.walk.refusal == LobbyRefusal::relayLimit);
+    EXPECT_TRUE(w.host.walk.refused && w.host.walk.refusal == LobbyRefusal::relayLimit);
+    EXPECT_TRUE(w.host.walk.registered) << "the host's code lives on";
+}
+
+TEST(LobbyWalk, TheCodesCheckValueLetsTheGuestInAndNothingElseDoes) {
+    std::mt19937 random{3};
+    for (const bool right : {false, true}) {
+        memoryNetReset({5, 0, 0, 0, 0, 1});
+        for (SessionSide& side : sessionSides) side = SessionSide{};
+        setDefaultSettings();
+        SessionSide& host = sessionSides[0];
+        SessionSide& guest = sessionSides[1];
+        std::string error;
+        ASSERT_TRUE(netHostStart(host.session, sessionSetup<0>(0), sessionPort, error)) << error;
+        const uint32_t code = 123456789;
+        host.session.inviteCheck = inviteCheckValue(code);
+        const uint32_t typed = right ? code : code + 1;
+        ASSERT_TRUE(netJoinStart(guest.session, sessionSetup<1>(1), memoryEndAddress(0), sessionPort,
+                                 inviteCheckValue(typed), error));
+        for (int ms = 0; ms < 15000 && guest.session.joining; ++ms) runSides(1, random);
+        EXPECT_EQ(netJoined(host.session), right);
+        EXPECT_EQ(reported(guest, NetEventKind::joined), right);
+        EXPECT_EQ(reported(host, NetEventKind::wrongCodes), !right);
+        for (SessionSide& side : sessionSides) netLeave(side.session);
     }
 }
 
