@@ -7,8 +7,10 @@
 # (the lobby's counts say which it took) and the word the host's menu gives
 # it: both routers keep the port (punched), a symmetric router (relayed), a
 # host on a public address (direct). Through each a short race, steered from
-# both sides and ended by Escape, whose two replays hold the same race. Then
-# the lobby is killed during a relayed race: both sides end it as lost.
+# both sides and ended by Escape, whose two replays hold the same race; the
+# punched race is cut off for longer than the link lasts, and goes on once
+# the guest has knocked again through its holes. Then the lobby is killed
+# during a relayed race: both sides end it as lost.
 # Documentation addresses only, inside the namespaces; skipped with a reason
 # where namespaces cannot be made. Every namespace and process is removed,
 # also on failure.
@@ -189,6 +191,39 @@ race() {
     waitFor "Starte Spiel"
 }
 
+# breakRace CASE: a race cut off for 10 s at router B (longer than the link
+# lasts without an answer: the guest knocks again, through the holes it
+# punched, from the socket it punched them from); it goes on, and the two
+# replays still hold the same race.
+breakRace() {
+    local before hostWindow host guest
+    before=$(replays "$hostState")
+    "${tm[@]}" send-keys -t qz 1
+    hostWindow=$(windowOn "$hostDisplay") || { fail "$1: no race window on the host"; return 1; }
+    typeOn "$hostDisplay" "$hostWindow" Return
+    sleep 3.5
+    printf 'table ip qzcut {\n chain forward {\n  type filter hook forward priority -10; policy drop;\n }\n}\n' |
+        nsRun "$routerB" nft -f -
+    sleep 10
+    nsRun "$routerB" nft delete table ip qzcut
+    # A key typed now goes once the guest is back in (it knocks every 3 s).
+    typeOn "$guestDisplay" "$guestWindow" d
+    sleep 6
+    kill -0 "$guestPid" 2> /dev/null || fail "$1: the guest ended in the cut: $(cat "$work/$1-guest.err")"
+    typeOn "$hostDisplay" "$hostWindow" Escape
+    for _ in $(seq 150); do
+        [ "$(replays "$hostState")" -gt "$before" ] && [ "$(replays "$guestState")" -gt "$before" ] && break
+        sleep 0.1
+    done
+    host=$(newest "$hostState") guest=$(newest "$guestState")
+    [ -n "$host" ] && [ -n "$guest" ] || { fail "$1: the sides saved no replay after the break"; return 1; }
+    cmp -s <(withoutComments "$host") <(withoutComments "$guest") ||
+        fail "$1: the replays differ after the break: $(diff <(withoutComments "$host") <(withoutComments "$guest") | head -5)"
+    grep -q "by=escape" "$host" || fail "$1: the race after the break ends $(tail -1 "$host")"
+    grep -q "^@[0-9]* 6" "$host" || fail "$1: the guest's key after the break is not in the replay"
+    waitFor "Starte Spiel"
+}
+
 # leave: the host quits from its menu, the guest is ended.
 leave() {
     "${tm[@]}" send-keys -t qz 3
@@ -225,6 +260,8 @@ for row in "${cases[@]}"; do
                 fail "$name: the lobby's matches went from \"$before\" to \"$after\", not one more by $way alone"
         done
         race "$name"
+        # Slow worms (a step every 500 passes), so that the race outlasts the cut.
+        [ "$name" = punched ] && setBaseSpeed 100 && breakRace "$name"
     fi
     [ "$name" = relayed ] && break  # the lobby is killed in its second race, below
     leave
