@@ -165,9 +165,10 @@ std::string lobbyMenuNote() {
         const std::string code = formatInviteCode(w.code);
         static const std::string command = commandName();
         note = filled(screenText("Einladungscode %s: %s --join %s --lobby %s").c_str(), {code, command, code, at.name});
-        // A command too long for the line keeps the join whole on a line of its own.
-        const size_t join = note.find(": ");
-        if (note.size() > size_t(textColumns) && join != std::string::npos) note.replace(join, 2, ":\n  ");
+        // A command too long for the line (a build folder's path) keeps the
+        // join and the lobby whole on a line of their own.
+        const size_t join = note.find(" --join ");
+        if (note.size() > size_t(textColumns) && join != std::string::npos) note.replace(join, 1, "\n  ");
         if (w.silent) note.append("\n").append(filled(screenText("Die Lobby %s antwortet gerade nicht").c_str(), {at.name}));
     } else if (w.refused) {
         note = menuLine(refusalText(w, at.name));

@@ -57,7 +57,8 @@ struct Router {
 struct Side {
     LobbyEndpoint socket;  // inside its home
     Router router;
-    LobbyWalk walk;
+    bool begun = false;    // its walk has begun
+    LobbyWalk walk{};
     std::vector<std::string> data;     // what came that is not the lobby's (ENet, in the game)
     LobbyEndpoint dataFrom{};
 };
@@ -116,6 +117,7 @@ struct World {
         }
     }
     void tick(Side& s) {
+        if (!s.begun) return;
         std::vector<LobbyDatagram> out;
         lobbyWalkTick(s.walk, now, out);
         sendAll(s, out);
@@ -133,12 +135,14 @@ struct World {
     void hostBegins() {
         std::vector<LobbyDatagram> out;
         lobbyHostBegin(host.walk, {lobbyAddress, lobbyPort}, 11, {host.socket.address}, host.socket.port, now, out);
+        host.begun = true;
         sendAll(host, out);
         run(2000, [&] { return host.walk.registered || host.walk.refused; });
     }
     void guestBegins(uint32_t code) {
         std::vector<LobbyDatagram> out;
         lobbyGuestBegin(guest.walk, {lobbyAddress, lobbyPort}, code, 22, {guest.socket.address}, guest.socket.port, now, out);
+        guest.begun = true;
         sendAll(guest, out);
         run(10000, [&] { return guest.walk.stage == LobbyStage::ready || guest.walk.stage == LobbyStage::failed; });
     }
