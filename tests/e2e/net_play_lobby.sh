@@ -9,8 +9,10 @@
 # host on a public address (direct). Through each a short race, steered from
 # both sides and ended by Escape, whose two replays hold the same race; the
 # punched race is cut off for longer than the link lasts, and goes on once
-# the guest has knocked again through its holes. Then the lobby is killed
-# during a relayed race: both sides end it as lost.
+# the guest has knocked again through its holes; a code the lobby does not
+# know ends a guest as a wrong code does. Then the lobby is killed during a
+# relayed race: both sides end it as lost, and the host's menu says the
+# lobby does not answer.
 # Documentation addresses only, inside the namespaces; skipped with a reason
 # where namespaces cannot be made. Every namespace and process is removed,
 # also on failure.
@@ -260,6 +262,15 @@ for row in "${cases[@]}"; do
                 fail "$name: the lobby's matches went from \"$before\" to \"$after\", not one more by $way alone"
         done
         race "$name"
+        if [ "$name" = punched ]; then
+            # A code the lobby does not know: one line, and the status of a wrong code.
+            DISPLAY="$guestDisplay" XDG_STATE_HOME="$work/wrong" timeout 20 "$work/in-$playerB" --join 22A-2A2 \
+                --lobby "$lobbyAt" < /dev/null > /dev/null 2> "$work/wrong.err"
+            status=$?
+            [ "$status" = 2 ] || fail "an unknown code: status $status, wanted 2"
+            [ "$(cat "$work/wrong.err")" = "quirlzug: die Lobby kennt den Einladungscode 22A-2A2 nicht" ] ||
+                fail "an unknown code: the guest said $(cat "$work/wrong.err")"
+        fi
         # Slow worms (a step every 500 passes), so that the race outlasts the cut.
         [ "$name" = punched ] && setBaseSpeed 100 && breakRace "$name"
     fi
@@ -291,6 +302,8 @@ DISPLAY="$guestDisplay" xdotool getwindowname "$guestWindow" 2> /dev/null | grep
     fail "the guest's window says $(DISPLAY="$guestDisplay" xdotool getwindowname "$guestWindow" 2>&1)"
 for _ in $(seq 100); do grep -q "by=connection" "$(newest "$guestState")" 2> /dev/null && break; sleep 0.1; done
 grep -q "by=connection" "$(newest "$guestState")" || fail "the guest's race ends $(tail -1 "$(newest "$guestState")")"
+# The host's menu goes on, and says that the lobby does not answer.
+waitFor "Die Lobby $lobbyAt antwortet gerade nicht" 200
 leave
 
 finish "meeting through the lobby"
