@@ -9,14 +9,15 @@
 
 #include "net/session.h"
 
-// The host's lines under the menu: who joined, with the round trip and the
-// input delay once known (`shownRoundTrip` < 0: not yet), or where to join
-// (the first of `addresses`, the others on a second line) and the code,
-// after what happened last. Code page 437.
 // How the host's guest came in, and its word in the host's menu: "direkt",
 // "durch den Router" (a mapped port), "über die Lobby" (its relay). Code page 437.
 enum class NetGuestPath : uint8_t { direct, router, lobby };
 std::string netGuestPathText(NetGuestPath path);
+// The host's lines under the menu: who joined, with the round trip and the
+// input delay once known (`shownRoundTrip` < 0: not yet), or where to join
+// (the first of `addresses`, the others on a second line) and the code,
+// after what happened last; a joined guest's line names the way it came
+// (`path`). Code page 437.
 std::string netHostNoteText(const NetSession& session, const std::vector<std::string>& addresses,
                             double shownRoundTrip, double delayMillis, NetGuestPath path = NetGuestPath::direct);
 // The guest's window between races and after a race ended by the session:

@@ -17,8 +17,8 @@ namespace {
 // TRANSLATORS: the options' names and their values' names stay as they are.
 constexpr const char* usage = textId(
     "Aufruf: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
-    "                 [--replays DIR | --no-replays] [--host [PORT]] [--lobby HOST[:PORT]] [--defaults]\n"
-    "                 [--lang de|en]\n"
+    "                 [--replays DIR | --no-replays] [--host [PORT]] [--lobby HOST[:PORT]]\n"
+    "                 [--defaults] [--lang de|en]\n"
     "        quirlzug --join HOST[:PORT] [--code CODE] | --join CODE --lobby HOST[:PORT]\n"
     "                 [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
     "                 [--replays DIR | --no-replays] [--lang de|en]\n"
