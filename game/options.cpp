@@ -95,6 +95,15 @@ int matchTarget(const char* text) {
     return value;
 }
 
+// A lobby's HOST[:PORT]: letters, digits, dots, dashes and a colon (it is
+// shown in the menu and in messages, so nothing else gets that far).
+std::string lobbyName(const char* text) {
+    const std::string name = text;
+    if (name.empty() || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-:") != std::string::npos)
+        wrongArgument(textId("--lobby nimmt HOST oder HOST:PORT, nicht %s"), shownInMessage(text));
+    return name;
+}
+
 // The host's join code: exactly six digits, as its menu shows it.
 std::string joinCode(const char* text) {
     const std::string code = text;
@@ -155,7 +164,7 @@ void readGameOptions(int argc, char** argv) {
             // With a port it is a host; "K7Q-X3M" (or letters and digits, six) is an invite code.
             gameOptions.joinByCode = colon == std::string::npos && looksLikeInviteCode(where);
         } else if (is("--lobby")) {
-            gameOptions.lobby = value();
+            gameOptions.lobby = lobbyName(value());
         } else if (is("--code")) {
             gameOptions.code = joinCode(value());
         } else if (is("--mute")) {
@@ -186,8 +195,9 @@ void readGameOptions(int argc, char** argv) {
     if (!gameOptions.code.empty() && gameOptions.join.empty()) wrongArgument(tr("--code gehört zu --join"));
     if (!gameOptions.lobby.empty() && !gameOptions.host && gameOptions.join.empty())
         wrongArgument(tr("--lobby gehört zu --host oder --join"));
-    if (const char* lobby = std::getenv("QUIRLZUG_LOBBY"); gameOptions.lobby.empty() && lobby != nullptr)
-        gameOptions.lobby = lobby;
+    const bool network = gameOptions.host || !gameOptions.join.empty();
+    if (const char* lobby = std::getenv("QUIRLZUG_LOBBY"); network && gameOptions.lobby.empty() && lobby != nullptr)
+        gameOptions.lobby = lobby[0] == '\0' ? "" : lobbyName(lobby);
     if (gameOptions.joinByCode && gameOptions.lobby.empty())
         wrongArgument(tr("--join mit einem Einladungscode braucht --lobby HOST (oder QUIRLZUG_LOBBY)"));
     if (gameOptions.joinByCode && !gameOptions.code.empty())

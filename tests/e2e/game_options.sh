@@ -26,7 +26,8 @@ grep -Eq '^quirlzug [0-9]+\.[0-9]+' <<<"$out" || fail "--version printed: $out"
 
 for args in "--bogus" "--replays" "--no-replays --replays x" "--first-to" "--first-to 0" "--first-to 1000" \
     "--first-to x" "--first-to -3" "--first-to 00000000000000000003x" "--keys-file" \
-    "--join h --code 12345" "--join h --code 1234567" "--join h --code 12a456" "--join h --code -12345"; do
+    "--join h --code 12345" "--join h --code 1234567" "--join h --code 12a456" "--join h --code -12345" \
+    "--lobby l" "--join K7Q-X3M" "--join K7Q-X3O --lobby l --code 123456" "--host --lobby a;b" "--lobby"; do
     # shellcheck disable=SC2086
     err=$("$game" $args </dev/null 2>&1 >/dev/null); status=$?
     [ "$status" -eq 2 ] || fail "'$args' ended with $status"
