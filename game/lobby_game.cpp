@@ -28,6 +28,7 @@ struct LobbyGame {
     std::string name;        // as the user gave it
     LobbyWalk walk;
     bool relayEndTold;       // the guest has said that the relay ended
+    bool relayedGuest;       // the host's guest came through the relay
 };
 
 LobbyGame at{};
@@ -144,6 +145,14 @@ void serveLobby() {
     if (at.walk.host) {
         if (at.walk.registered) netSession.inviteCheck = inviteCheckValue(at.walk.code);
         if (netJoined(netSession)) lobbyHostGuestIn(at.walk);
+        // A relayed guest comes from the lobby's address: the menu names its own, as the lobby saw it.
+        const std::string lobbyAddress = lobbyPathAddressText(at.walk.lobby.address);
+        if (netJoined(netSession) && at.walk.matched && at.walk.match.path == LobbyPath::relay &&
+            netSession.guestAddress == lobbyAddress) {
+            netSession.guestAddress = lobbyPathAddressText(at.walk.match.peer.address);
+            at.relayedGuest = true;
+        }
+        if (!netSession.paired) at.relayedGuest = false;
     } else if (at.walk.refused && at.walk.refusal == LobbyRefusal::relayLimit && !at.relayEndTold) {
         at.relayEndTold = true;
         std::fprintf(stderr, "quirlzug: %s\n", refusalText(at.walk, at.name).c_str());
@@ -181,10 +190,7 @@ std::string lobbyMenuNote() {
     return note;
 }
 
-bool guestCameThroughLobby() {
-    return at.on && at.walk.host && at.walk.matched && at.walk.match.path == LobbyPath::relay &&
-           netSession.guestAddress == lobbyPathAddressText(at.walk.lobby.address);
-}
+bool guestCameThroughLobby() { return at.on && at.walk.host && at.relayedGuest && netSession.paired; }
 
 void leaveLobby() {
     if (!at.on || !at.walk.host) return;

@@ -253,7 +253,8 @@ for row in "${cases[@]}"; do
     started=$(date +%s%N)
     if meet "$name" "$hostNs" "$playerB"; then
         echo "--- $name: met in $((($(date +%s%N) - started) / 1000000)) ms"
-        shows "ist dabei (${word//_/ })" || fail "$name: the host's menu says $(screen | grep 'ist dabei')"
+        # The guest as its router's address, also when it comes through the relay.
+        shows "Mitspieler 203.0.113.2 ist dabei (${word//_/ })" || fail "$name: the host's menu says $(screen | grep 'ist dabei')"
         after=$(matches)
         # One more match by its way, and none by another (a punch that failed first would count).
         for each in direct punch relay; do
