@@ -33,6 +33,7 @@
 #include "window/display_lost.h"
 #include "game/input_wait.h"
 #include "game/host_reach.h"
+#include "game/lobby_game.h"
 #include "game/net_game.h"
 #include "game/kept_settings.h"
 #include "game/net_texts.h"
@@ -625,6 +626,7 @@ std::string gameMenuNote() {
 
 [[noreturn]] void gameExit(int status) {
     keepSettingsNow();
+    leaveLobby();
     netLeave(netSession);
     endHostReach();
     if (windowIsOpen()) windowClose();

@@ -5,6 +5,7 @@
 #include "game/game_backend.h"
 #include "controls/key_file.h"
 #include "game/lan_join.h"
+#include "game/lobby_game.h"
 #include "game/net_game.h"
 #include "game/options.h"
 #include "game/replay_viewer.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     if (gameOptions.host) {
         std::string error;
         if (!hostNetworkGame(gameOptions.port, error)) {
+            std::fprintf(stderr, "quirlzug: %s\n", error.c_str());
+            return 1;
+        }
+        if (!gameOptions.lobby.empty() && !hostAtLobby(gameOptions.lobby, error)) {
             std::fprintf(stderr, "quirlzug: %s\n", error.c_str());
             return 1;
         }

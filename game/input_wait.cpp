@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/host_reach.h"
+#include "game/lobby_game.h"
 #include "game/net_game.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
@@ -29,6 +30,7 @@ void waitForInput(int millis) {
         if (fds[1].fd < 0) millis = sooner(millis, int(std::ceil(windowFrameMillis())));
     }
     if (netServeWithinMillis(netSession) >= 0) millis = sooner(millis, netServeWithinMillis(netSession));
+    if (lobbyServeWithinMillis() >= 0) millis = sooner(millis, lobbyServeWithinMillis());
     const int ready = terminalPoll(fds, 4, millis);  // a descriptor of -1 is left out
     // A signal (a resized or resumed terminal) also lets the terminal catch up.
     if (ready != 0 && (ready < 0 || fds[0].revents != 0)) terminalReadKeys(0);

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "game/host_reach.h"
+#include "game/lobby_game.h"
 #include "game/net_texts.h"
 #include "game/options.h"
 #include "game/race_pacer.h"
@@ -51,6 +52,19 @@ struct GuestNaming {
 GuestNaming naming{};
 
 uint32_t fingerprintNow() { return surfaceHash(); }
+
+// Which way the host's guest came, for the menu's word.
+NetGuestPath guestPath() {
+    if (guestCameThroughLobby()) return NetGuestPath::lobby;
+    return cameThroughRouter(netSession.guestAddress) ? NetGuestPath::router : NetGuestPath::direct;
+}
+
+// The port the router forwards to this host from outside, 0 while none.
+uint16_t publicPort() {
+    const std::string address = hostPublicAddress();
+    const size_t colon = address.rfind(':');
+    return colon == std::string::npos ? 0 : uint16_t(std::stoul(address.substr(colon + 1)));
+}
 
 NetSetup gameSetup() {
     return {enetTransport, loadStrokeFont() ? NetFont::stroked : NetFont::builtin, racePassesPerSecond, 1000.0 / 60.0,
@@ -124,8 +138,13 @@ bool hostNetworkGame(uint16_t port, std::string& error) {
     return true;
 }
 
-void joinNetworkGame(const std::string& host, uint16_t port, const std::string& codeText) {
-    const uint32_t code = readCode(codeText.empty() ? askCode() : codeText);
+void joinNetworkGame(const std::string& joinText, uint16_t joinPort, const std::string& codeText) {
+    // By an invite code the lobby says where the host is; its check value is the join code.
+    std::string host = joinText;
+    uint16_t port = joinPort;
+    uint32_t code = 0;
+    if (gameOptions.joinByCode) meetAtLobby(gameOptions.lobby, joinText, host, port, code);
+    else code = readCode(codeText.empty() ? askCode() : codeText);
     std::string error;
     if (!netJoinStart(netSession, gameSetup(), host, port, code, error)) {
         std::fprintf(stderr, "quirlzug: %s\n", error.c_str());
@@ -154,7 +173,11 @@ void joinNetworkGame(const std::string& host, uint16_t port, const std::string& 
 void serveNetworkGame(void (*follow)(NetEventKind)) {
     if (netRole(netSession) == NetRole::none) return;
     netServe(netSession);
-    if (netRole(netSession) == NetRole::host) serveHostReach(netJoined(netSession));
+    if (netRole(netSession) == NetRole::host) {
+        serveHostReach(netJoined(netSession));
+        lobbyHostOpenPort(publicPort());
+    }
+    serveLobby();
     bool bell = false;
     for (NetEvent e{}; netTakeEvent(netSession, e);) {
         switch (e.kind) {
@@ -208,10 +231,10 @@ std::string networkMenuNote() {
     // network at this machine's own.
     std::vector<std::string> addresses = shown.addresses;
     if (!hostPublicAddress().empty()) addresses.insert(addresses.begin(), hostPublicAddress());
-    const GuestPath path = cameThroughRouter(netSession.guestAddress) ? GuestPath::router : GuestPath::unknown;
-    std::string note = netHostNoteText(netSession, addresses, shown.shownRoundTrip, delay, path);
+    std::string note = netHostNoteText(netSession, addresses, shown.shownRoundTrip, delay, guestPath());
     const std::string reachNote = netJoined(netSession) ? "" : hostReachNote();
-    if (!note.empty() && !reachNote.empty()) note += '\n' + reachNote;
+    for (const std::string& more : {reachNote, lobbyMenuNote()})
+        if (!more.empty()) note += (note.empty() ? "" : "\n") + more;
     return note;
 }
 

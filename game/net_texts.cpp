@@ -61,14 +61,6 @@ std::string netWaitText(const std::string& name, double leftMillis) {
     return text;
 }
 
-std::string guestPathText(GuestPath path) {
-    switch (path) {
-        case GuestPath::router: return screenText("durch den Router");
-        case GuestPath::unknown: break;
-    }
-    return "";
-}
-
 std::string netJoinLineText(const std::string& command, const std::string& where, const std::string& code) {
     std::string line = filled(screenText("Mitspielen: %s --join %s --code %s").c_str(), {command, where, code});
     // A command too long for the note's line (a build folder's path) keeps
@@ -79,7 +71,7 @@ std::string netJoinLineText(const std::string& command, const std::string& where
 }
 
 std::string netHostNoteText(const NetSession& s, const std::vector<std::string>& addresses, double shownRoundTrip,
-                            double delayMillis, GuestPath path) {
+                            double delayMillis, NetGuestPath path) {
     if (s.role != NetRole::host) return {};
     std::string note;
     if (s.paired && netWaitLeftMillis(s) >= 0) {
@@ -87,7 +79,7 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
                       {s.guestAddress, netWaitText(shortName(s.guestName), netWaitLeftMillis(s))});
     } else if (s.paired) {
         note = filled(screenText("Mitspieler %s ist dabei als %s").c_str(), {s.guestAddress, shortName(s.guestName)});
-        if (!guestPathText(path).empty()) note += " (" + guestPathText(path) + ")";
+        note.append(" (").append(netGuestPathText(path)).append(")");
         const size_t figuresAt = note.size();
         if (shownRoundTrip >= 0)
             note += filled(screenText(", Ping %s ms, Eingabeverzögerung %s ms").c_str(),
@@ -111,6 +103,15 @@ std::string netHostNoteText(const NetSession& s, const std::vector<std::string>&
         }
     }
     return note;
+}
+
+std::string netGuestPathText(NetGuestPath path) {
+    switch (path) {
+        case NetGuestPath::router: return screenText("durch den Router");
+        case NetGuestPath::lobby: return screenText("über die Lobby");
+        case NetGuestPath::direct: break;
+    }
+    return screenText("direkt");
 }
 
 std::string netGuestNoticeText(const NetSession& s) {

@@ -9,21 +9,17 @@
 
 #include "net/session.h"
 
-// How the joined guest came to the host, as the host's menu says it.
-enum class GuestPath : uint8_t {
-    unknown,  // nothing to say
-    router,   // through the port the home router forwards
-};
-// The path's word for the host's menu, "" for none (code page 437).
-std::string guestPathText(GuestPath path);
-
+// How the host's guest came in, and its word in the host's menu: "direkt",
+// "durch den Router" (a mapped port), "über die Lobby" (its relay). Code page 437.
+enum class NetGuestPath : uint8_t { direct, router, lobby };
+std::string netGuestPathText(NetGuestPath path);
 // The host's lines under the menu: who joined, with the round trip and the
 // input delay once known (`shownRoundTrip` < 0: not yet), or where to join
 // (the first of `addresses`, the others on a second line) and the code,
-// after what happened last; an address with its port ("a.b.c.d:port") keeps
-// it. The guest's `path` is named after its address. Code page 437.
+// after what happened last; a joined guest's line names the way it came
+// (`path`). Code page 437.
 std::string netHostNoteText(const NetSession& session, const std::vector<std::string>& addresses,
-                            double shownRoundTrip, double delayMillis, GuestPath path = GuestPath::unknown);
+                            double shownRoundTrip, double delayMillis, NetGuestPath path = NetGuestPath::direct);
 // The line a friend types to join: the command, then the join and the code
 // whole, on a second line where the command leaves no room. Code page 437.
 std::string netJoinLineText(const std::string& command, const std::string& where, const std::string& code);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "lobby/invite_code.h"
 #include "platform/key_notation.h"
 #include "platform/texts.h"
 #include "state/settings.h"
@@ -18,11 +19,11 @@ namespace {
 // TRANSLATORS: the options' names and their values' names stay as they are.
 constexpr const char* usage = textId(
     "Aufruf: quirlzug [--classic] [--mute] [--first-to N] [--keys-file FILE] [--screenshots DIR]\n"
-    "                 [--replays DIR | --no-replays] [--host [PORT]] [--no-port-mapping] [--defaults]\n"
-    "                 [--lang de|en]\n"
-    "        quirlzug --join [HOST[:PORT]] [--code CODE] [--name NAME] [--classic] [--mute]\n"
-    "                 [--keys-file FILE] [--screenshots DIR] [--replays DIR | --no-replays]\n"
-    "                 [--lang de|en]\n"
+    "                 [--replays DIR | --no-replays] [--host [PORT]] [--no-port-mapping]\n"
+    "                 [--lobby HOST[:PORT]] [--defaults] [--lang de|en]\n"
+    "        quirlzug --join [HOST[:PORT]] [--code CODE] | --join CODE --lobby HOST[:PORT]\n"
+    "                 [--name NAME] [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
+    "                 [--replays DIR | --no-replays] [--lang de|en]\n"
     "        quirlzug --replay FILE [--classic] [--mute] [--keys-file FILE] [--screenshots DIR]\n"
     "        quirlzug --results [--today]\n"
     "        quirlzug --help | --version\n");
@@ -53,6 +54,9 @@ constexpr const char* help = textId(
     "  --name NAME        mit --join: der eigene Name in den Rennen des Gastgebers\n"
     "                     (bis 126 Zeichen wie in den Einstellungen; er bleibt für\n"
     "                     das nächste Mal, sonst gilt der behaltene oder Spieler 2)\n"
+    "  --lobby HOST[:PORT] die Lobby, über die man sich per Einladungscode trifft\n"
+    "                     (sonst $QUIRLZUG_LOBBY; Port sonst 47380): --host bekommt dort\n"
+    "                     einen Code, --join CODE (etwa --join K7Q-X3M) findet den Gastgeber\n"
     "  --defaults         mit den Grundeinstellungen beginnen und keine behalten\n"
     "                     (sie bleiben sonst in $XDG_STATE_HOME/quirlzug/settings)\n"
     "  --results          den Stand der Rennen aus $XDG_STATE_HOME/quirlzug/results\n"
@@ -97,6 +101,15 @@ int matchTarget(const char* text) {
     }
     if (value < 1 || value > 999) wrongArgument(textId("--first-to nimmt eine Zahl von 1 bis 999, nicht %s"), shownInMessage(text));
     return value;
+}
+
+// A lobby's HOST[:PORT]: letters, digits, dots, dashes and a colon (it is
+// shown in the menu and in messages, so nothing else gets that far).
+std::string lobbyName(const char* text) {
+    const std::string name = text;
+    if (name.empty() || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-:") != std::string::npos)
+        wrongArgument(textId("--lobby nimmt HOST oder HOST:PORT, nicht %s"), shownInMessage(text));
+    return name;
 }
 
 // The host's join code: exactly six digits, as its menu shows it.
@@ -188,6 +201,10 @@ void readGameOptions(int argc, char** argv) {
             }
             if (where.empty()) wrongArgument(textId("--join braucht einen Rechner: %s"), option);
             gameOptions.join = where;
+            // With a port it is a host; "K7Q-X3M" (or letters and digits, six) is an invite code.
+            gameOptions.joinByCode = colon == std::string::npos && looksLikeInviteCode(where);
+        } else if (is("--lobby")) {
+            gameOptions.lobby = lobbyName(value());
         } else if (is("--code")) {
             gameOptions.code = joinCode(value());
         } else if (is("--name")) {
@@ -222,6 +239,15 @@ void readGameOptions(int argc, char** argv) {
     if (!gameOptions.code.empty() && !joining) wrongArgument(tr("--code gehört zu --join"));
     if (!gameOptions.name.empty() && !joining) wrongArgument(tr("--name gehört zu --join"));
     if (gameOptions.noPortMapping && !gameOptions.host) wrongArgument(tr("--no-port-mapping gehört zu --host"));
+    if (!gameOptions.lobby.empty() && !gameOptions.host && !joining)
+        wrongArgument(tr("--lobby gehört zu --host oder --join"));
+    const bool network = gameOptions.host || joining;
+    if (const char* lobby = std::getenv("QUIRLZUG_LOBBY"); network && gameOptions.lobby.empty() && lobby != nullptr)
+        gameOptions.lobby = lobby[0] == '\0' ? "" : lobbyName(lobby);
+    if (gameOptions.joinByCode && gameOptions.lobby.empty())
+        wrongArgument(tr("--join mit einem Einladungscode braucht --lobby HOST (oder QUIRLZUG_LOBBY)"));
+    if (gameOptions.joinByCode && !gameOptions.code.empty())
+        wrongArgument(tr("--code gehört zu --join HOST, ein Einladungscode ist sein eigener"));
     if (gameOptions.today && !gameOptions.results) wrongArgument(tr("--today gehört zu --results"));
     // --lang may go with it: the table's words are in the language chosen.
     const int alone = 2 + int(gameOptions.today) + (languageGiven ? 2 : 0);

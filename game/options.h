@@ -23,6 +23,8 @@ struct GameOptions {
     std::string name;         // --name NAME: the guest's player's name, code page 437 ("" = the kept one)
     bool findHost;            // --join without HOST: find the host on the local network
     bool noPortMapping;       // --no-port-mapping (with --host): ask the router for nothing
+    std::string lobby;        // --lobby HOST[:PORT] (or QUIRLZUG_LOBBY): where friends meet by an invite code ("" = none)
+    bool joinByCode;          // --join CODE: `join` is the lobby's invite code, not a host
     bool defaults;            // --defaults: start from the default settings and keep none
     bool results;             // --results: print the standings from the results file
     bool today;               // --today (with --results): only today's races

@@ -38,16 +38,20 @@ bool parseInviteCode(std::string_view typed, uint32_t& code) {
 }
 
 bool looksLikeInviteCode(std::string_view typed) {
-    bool letter = false;
+    bool letter = false, digit = false;
     uint32_t signs = 0;
     for (char ch : typed) {
         if (ch == '-' || ch == ' ') continue;
         const bool isLetter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-        if (!isLetter && (ch < '0' || ch > '9')) return false;
+        const bool isDigit = ch >= '0' && ch <= '9';
+        if (!isLetter && !isDigit) return false;
         letter = letter || isLetter;
+        digit = digit || isDigit;
         ++signs;
     }
-    return letter && signs == inviteSigns;
+    // Shown as the menu shows it, "K7Q-X3M", whatever its signs.
+    const bool shownForm = typed.size() == 7 && typed[3] == '-';
+    return signs == inviteSigns && (shownForm || (letter && digit));
 }
 
 void kernelRandom(void* into, size_t size) {

@@ -26,10 +26,12 @@ std::string formatInviteCode(uint32_t code);
 // by the tests.
 bool parseInviteCode(std::string_view typed, uint32_t& code);
 
-// Whether a text is meant as an invite code rather than an address: without
-// dashes and spaces six letters and digits, at least one of them a letter,
-// look-alikes included (so that they can be refused as such). Called by the
-// game to tell `--join K7Q-X3M` from `--join HOST[:PORT]`.
+// Whether a text is meant as an invite code rather than a host's name:
+// without dashes and spaces six letters and digits, look-alikes included (so
+// that they can be refused as such), and either in the shown form "K7Q-X3M"
+// or with letters and digits both (so that a host named "router" or
+// "482913" is no code). Called by the game to tell `--join K7Q-X3M` from
+// `--join HOST[:PORT]`.
 bool looksLikeInviteCode(std::string_view typed);
 
 // A new code, drawn from the kernel's random source (getrandom), never from a

@@ -21,6 +21,7 @@ constexpr enet_uint32 closeMillis = 300;         // closing, the link waits this
 struct NetLink {
     bool started;     // enet_initialize has run
     ENetHost* host;   // the local end: a listening host, or a guest's one-peer host
+    bool kept;        // the guest's socket was opened first and is kept for every knock (netLinkOpen)
 };
 
 NetLink udp{};
@@ -90,14 +91,19 @@ bool netLinkConnect(const std::string& host, uint16_t port, uint32_t data, std::
         return false;
     }
     address.port = port;
-    // Knocking again after a break: a new socket, as from a new address.
-    if (udp.host != nullptr) enet_host_destroy(udp.host);
-    udp.host = enet_host_create(nullptr, 1, channelCount, 0, 0);
-    if (udp.host == nullptr) {
-        error = tr("kein UDP-Socket zu haben");
-        return false;
+    if (udp.kept && udp.host != nullptr) {
+        // The socket the routers were opened for: the same one for every knock.
+        for (size_t i = 0; i < udp.host->peerCount; ++i) enet_peer_reset(&udp.host->peers[i]);
+    } else {
+        // Knocking again after a break: a new socket, as from a new address.
+        if (udp.host != nullptr) enet_host_destroy(udp.host);
+        udp.host = enet_host_create(nullptr, 1, channelCount, 0, 0);
+        if (udp.host == nullptr) {
+            error = tr("kein UDP-Socket zu haben");
+            return false;
+        }
+        limit(udp.host);
     }
-    limit(udp.host);
     ENetPeer* peer = enet_host_connect(udp.host, &address, channelCount, data);
     if (peer == nullptr) {
         error = filled(tr("keine Verbindung zu %s möglich"), {host});
@@ -106,6 +112,23 @@ bool netLinkConnect(const std::string& host, uint16_t port, uint32_t data, std::
     watch(peer, connectingMillis);
     return true;
 }
+
+bool netLinkOpen(std::string& error) {
+    if (!start(error)) return false;
+    // Bound at once, so that its port is known before the first datagram.
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    if (udp.host == nullptr) udp.host = enet_host_create(&any, 1, channelCount, 0, 0);
+    if (udp.host == nullptr) {
+        error = tr("kein UDP-Socket zu haben");
+        return false;
+    }
+    limit(udp.host);
+    udp.kept = true;
+    return true;
+}
+
+_ENetHost* netLinkEnetHost() { return udp.host; }
 
 int netLinkFd() { return udp.host != nullptr ? int(udp.host->socket) : -1; }
 
@@ -192,6 +215,7 @@ void netLinkClose() {
     }
     enet_host_destroy(udp.host);
     udp.host = nullptr;
+    udp.kept = false;
 }
 
 namespace {

@@ -19,6 +19,14 @@ bool netLinkListen(uint16_t port, std::string& error);
 // sending `data`; the outcome comes as an event. False with `error` set if
 // the host's name cannot be resolved or no socket can be made.
 bool netLinkConnect(const std::string& host, uint16_t port, uint32_t data, std::string& error);
+// Called by the guest that meets its host through the lobby, before it
+// connects: opens the guest's socket, which every later connect (and knock
+// again) uses, so that the routers opened for it stay open. False with
+// `error` set if no socket can be made.
+bool netLinkOpen(std::string& error);
+// The ENet host of the link (nullptr while there is none), for the lobby's
+// datagrams on its socket (net/lobby_path.h).
+struct _ENetHost* netLinkEnetHost();
 // The socket to poll for reading, or -1 while there is no link.
 int netLinkFd();
 // Takes the next event without waiting; false if there is none.

@@ -77,7 +77,7 @@ bool answerHello(NetSession& s, const NetKnocker& k, double now) {
     if (const NetWrongCodes* w = wrongCodesOf(s, k.address); w != nullptr && now < w->waitUntil) return false;
     if (s.codeChecks < 1) return false;
     s.codeChecks -= 1;
-    if (m.hello.code != s.code) {
+    if (m.hello.code != s.code && (s.inviteCheck == 0 || m.hello.code != s.inviteCheck)) {
         refuse(s, k.peer, NetRefusal::wrongCode);
         countWrongCode(s, k.address, now);
         return true;

@@ -118,6 +118,7 @@ struct NetSession {
     // The host.
     uint16_t port;                   // where it listens
     uint32_t code;                   // this run's join code
+    uint32_t inviteCheck;            // the check value of the lobby's invite code, let in as well (0: none)
     int guest = -1;                  // the joined guest's peer, -1 for none
     std::string guestAddress;        // its address
     std::string guestName;           // its player's name, as its first hello said it (code page 437)

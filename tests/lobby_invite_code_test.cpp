@@ -59,6 +59,9 @@ TEST(InviteCode, TellsCodesFromAddresses) {
         {"192.168.1.20", false}, {"host.example:47360", false}, {"localhost", false},
         {"482913", false},  // six digits: the code of a join by address
         {"K7Q-X3M:47380", false},
+        // Host names of six letters are no codes; a code of letters alone is typed as shown.
+        {"router", false},    {"GATEWAY", false},      {"server", false},  {"KQX-ABC", true},
+        {"234-567", true},    {"k7q x3m", true},       {"host12", true},   {"ab-cdef", false},
     };
     for (const Case& c : cases) EXPECT_EQ(looksLikeInviteCode(c.typed), c.code) << c.typed;
 }

@@ -87,10 +87,10 @@ TEST(HostNote, ThePublicAddressKeepsItsPortAndTheRouterIsNamedOnAFittingLine) {
     s.guestName = "Bo";
     s.setup.link.now = [] { return 1000.0; };
     s.lastHeardAt = 1000;
-    EXPECT_EQ(netHostNoteText(s, {"203.0.113.66"}, 12, 25, GuestPath::router),
+    EXPECT_EQ(netHostNoteText(s, {"203.0.113.66"}, 12, 25, NetGuestPath::router),
               "Mitspieler 198.51.100.1 ist dabei als Bo (durch den Router)\n  Ping 12 ms, Eingabeverz\x94gerung 25 ms");
     EXPECT_EQ(netHostNoteText(s, {"203.0.113.66"}, 12, 25),
-              "Mitspieler 198.51.100.1 ist dabei als Bo, Ping 12 ms, Eingabeverz\x94gerung 25 ms");
+              "Mitspieler 198.51.100.1 ist dabei als Bo (direkt)\n  Ping 12 ms, Eingabeverz\x94gerung 25 ms");
 }
 
 // The joined guest by its address and name, a long name cut, and the round
@@ -104,12 +104,13 @@ TEST(HostNote, TheJoinedGuestIsNamedAndTheLineFits) {
     s.lastHeardAt = s.keysCameAt = memoryNetNow();
     s.guestAddress = "198.51.100.7";
     s.guestName = "\x8Eva";  // Äva, code page 437
-    EXPECT_EQ(netHostNoteText(s, {"192.0.2.20"}, 41.4, 50), "Mitspieler 198.51.100.7 ist dabei als \x8Eva, Ping 41 ms, Eingabeverz\x94gerung 50 ms");
+    EXPECT_EQ(netHostNoteText(s, {"192.0.2.20"}, 41.4, 50),
+              "Mitspieler 198.51.100.7 ist dabei als \x8Eva (direkt)\n  Ping 41 ms, Eingabeverz\x94gerung 50 ms");
     s.guestName = std::string(126, 'W');
     s.guestAddress = "203.0.113.255";
     const auto note = lines(netHostNoteText(s, {"192.0.2.20"}, 1000, 1000));
     ASSERT_EQ(note.size(), 2u);
-    EXPECT_EQ(note[0], "Mitspieler 203.0.113.255 ist dabei als " + std::string(22, 'W') + "..");
+    EXPECT_EQ(note[0], "Mitspieler 203.0.113.255 ist dabei als " + std::string(22, 'W') + ".. (direkt)");
     EXPECT_EQ(note[1], "  Ping 1000 ms, Eingabeverz\x94gerung 1000 ms");
 }
 

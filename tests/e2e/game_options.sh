@@ -28,7 +28,8 @@ for args in "--bogus" "--replays" "--no-replays --replays x" "--first-to" "--fir
     "--first-to x" "--first-to -3" "--first-to 00000000000000000003x" "--keys-file" \
     "--join h --code 12345" "--join h --code 1234567" "--join h --code 12a456" "--join h --code -12345" \
     "--no-port-mapping" "--join --no-port-mapping" "--join --host" "--join h --join" \
-    "--name Anna" "--host --name Anna" "--join h --name"; do
+    "--name Anna" "--host --name Anna" "--join h --name" \
+    "--lobby l" "--join K7Q-X3M" "--join K7Q-X3O --lobby l --code 123456" "--host --lobby a;b" "--lobby"; do
     # shellcheck disable=SC2086
     err=$("$game" $args </dev/null 2>&1 >/dev/null); status=$?
     [ "$status" -eq 2 ] || fail "'$args' ended with $status"
