@@ -53,15 +53,9 @@ fi
 for ns in "$routerA" "$routerB" "$playerA" "$playerB" "$public" "$server"; do
     ip netns add "$ns" || { echo "FAIL: cannot make $ns"; exit 1; }
 done
-nsRun() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
+. "$e2e/nat_lib.bash"
 for ns in "${namespaces[@]}"; do nsRun "$ns" ip link set lo up; done
 
-# link NS-A DEV-A ADDR-A NS-B DEV-B ADDR-B: a veth pair made inside the two namespaces.
-link() {
-    ip -n "$1" link add "$2" type veth peer name "$5" netns "$4" || { echo "FAIL: cannot link $1 and $4"; exit 1; }
-    nsRun "$1" ip addr add "$3" dev "$2" && nsRun "$4" ip addr add "$6" dev "$5"
-    nsRun "$1" ip link set "$2" up && nsRun "$4" ip link set "$5" up
-}
 # The internet: home A's router, a host on a public address and the lobby's
 # server (one address, as a server has) in 198.51.100.0/24, home B's router
 # in 203.0.113.0/24.
@@ -79,40 +73,8 @@ nsRun "$server" ip route add default via 198.51.100.129
 nsRun "$playerA" ip route add default via 10.1.0.1
 nsRun "$playerB" ip route add default via 10.2.0.1
 
-# nat ROUTER MODE: the router's NAT, "" (keeps the port), "random" or
-# "fully-random" (a new port per destination); its firewall lets in from the
-# WAN only what answers the LAN.
-nat() {
-    nsRun "$1" nft -f - <<EOF
-flush ruleset
-table ip homenat {
-    chain post { type nat hook postrouting priority srcnat; iifname "lan" oifname "wan" masquerade $2; }
-    chain input { type filter hook input priority 0; policy accept;
-        iifname "wan" ct state established,related accept
-        iifname "wan" drop
-    }
-    chain forward { type filter hook forward priority 0; policy accept;
-        iifname "wan" oifname "lan" ct state established,related accept
-        iifname "wan" oifname "lan" drop
-    }
-}
-EOF
-}
-
 # The lobby, on a free pair of ports on its server.
-port=""
-for _ in $(seq 10); do
-    try=$((20000 + RANDOM % 40000))
-    ip netns exec "$server" "$build/quirlzug-lobby" --port "$try" 2> "$work/lobby.err" &
-    lobby=$!
-    for _ in $(seq 50); do
-        grep -q "listening" "$work/lobby.err" && { port=$try; break 2; }
-        kill -0 "$lobby" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$lobby" 2> /dev/null
-done
-[ -n "$port" ] || { fail "the lobby never listened: $(cat "$work/lobby.err")"; finish "meeting through the lobby"; }
+startLobby "$server" || { fail "the lobby never listened: $(cat "$work/lobby.err")"; finish "meeting through the lobby"; }
 netPids+=("$lobby")
 lobbyAt="198.51.100.130:$port"
 
