@@ -131,7 +131,11 @@ for race in $(seq 1 12); do
             [ -n "$found" ] && window=$found && placePicture
         fi
     done
-    [ -n "$ended" ] || { fail "race $race did not end by crashes"; break; }
+    [ -n "$ended" ] || {
+        keepShot "$shot" evening-not-ended.png
+        fail "race $race did not end by crashes (window $window, ${WIDTH}x$HEIGHT at scale $scale; the last look is evening-not-ended.png)"
+        break
+    }
     sleep 0.5
     import -window "$window" "$shot"
     [ "$(countColour "$shot" 555555)" -gt 600 ] || fail "race $race: the end pause shows no standings' panel"
