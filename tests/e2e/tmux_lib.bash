@@ -9,7 +9,9 @@ game="$build/quirlzug"
 e2e=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$e2e/xvfb_lib.bash"
 work=$(mktemp -d)
-tm=(tmux -L "qz-$$" -f /dev/null)
+# The server's socket is in $work: no other script's can have its name, as
+# one named by this script's pid could once the pid has gone to another.
+tm=(tmux -S "$work/tmux" -f /dev/null)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # capture-pane gives UTF-8 only under a UTF-8 locale
 unset LANGUAGE LC_MESSAGES          # the game in German, as the scripts expect (unless one says otherwise)
 export XDG_STATE_HOME="$work/state"  # the replays of the races the scripts run

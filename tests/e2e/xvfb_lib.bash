@@ -10,14 +10,11 @@ startXvfbServer() {
     local size=$1 log=$2 number=""
     local numberFile="$log.display"
     rm -f "$numberFile"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3> "$numberFile" > "$log" 2>&1 &
+    # Ended with the script that started it, even one killed outright: the
+    # kernel signals it as its parent goes (a watcher that killed by pid
+    # could hit another program that got the pid after Xvfb had ended).
+    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3> "$numberFile" > "$log" 2>&1 &
     xvfbPid=$!
-    # Ended with the script that started it, even one killed outright.
-    local server=$xvfbPid
-    (
-        while kill -0 $$ 2>/dev/null && kill -0 "$server" 2>/dev/null; do sleep 1; done
-        kill "$server" 2>/dev/null
-    ) </dev/null >/dev/null 2>&1 &
     for _ in $(seq 300); do
         # The number comes with a newline once the server listens.
         if [ -z "$number" ] && [ "$(wc -l < "$numberFile")" -ge 1 ]; then
