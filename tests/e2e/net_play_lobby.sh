@@ -132,6 +132,9 @@ meet() {
 # pause skipped, ended by Escape from the guest; both replays hold the same race.
 race() {
     local before hostWindow
+    # A slow race (a step every 500 passes), so that the guest's Escape always
+    # meets it running, however late a loaded machine takes the keys.
+    setBaseSpeed 100
     before=$(replays "$hostState")
     "${tm[@]}" send-keys -t qz 1
     hostWindow=$(windowOn "$hostDisplay") || { fail "$1: no race window on the host"; return 1; }
@@ -151,7 +154,8 @@ race() {
     cmp -s <(withoutComments "$host") <(withoutComments "$guest") ||
         fail "$1: the replays differ: $(diff <(withoutComments "$host") <(withoutComments "$guest") | head -5)"
     grep -q "by=escape" "$host" || fail "$1: the race ends $(tail -1 "$host")"
-    grep -q "^@[0-9]* 4" "$host" || fail "$1: the guest's key is not in the host's replay"
+    # Keys of both sides that meet in one pass share its line, the host's first.
+    grep -q "^@[0-9]* .*4" "$host" || fail "$1: the guest's key is not in the host's replay"
     waitFor "Starte Spiel"
 }
 
@@ -184,7 +188,7 @@ breakRace() {
     cmp -s <(withoutComments "$host") <(withoutComments "$guest") ||
         fail "$1: the replays differ after the break: $(diff <(withoutComments "$host") <(withoutComments "$guest") | head -5)"
     grep -q "by=escape" "$host" || fail "$1: the race after the break ends $(tail -1 "$host")"
-    grep -q "^@[0-9]* 6" "$host" || fail "$1: the guest's key after the break is not in the replay"
+    grep -q "^@[0-9]* .*6" "$host" || fail "$1: the guest's key after the break is not in the replay"
     waitFor "Starte Spiel"
 }
 
@@ -216,7 +220,8 @@ for row in "${cases[@]}"; do
     if meet "$name" "$hostNs" "$playerB"; then
         echo "--- $name: met in $((($(date +%s%N) - started) / 1000000)) ms"
         # The guest as its router's address, also when it comes through the relay.
-        shows "Mitspieler 203.0.113.2 ist dabei als Spieler 2 (${word//_/ })" || fail "$name: the host's menu says $(screen | grep 'ist dabei')"
+        waitFor "Mitspieler 203.0.113.2 ist dabei als Spieler 2 (${word//_/ })" 100 ||
+            fail "$name: the host's menu says $(screen | grep 'ist dabei')"
         after=$(matches)
         # One more match by its way, and none by another (a punch that failed first would count).
         for each in direct punch relay; do
@@ -235,7 +240,7 @@ for row in "${cases[@]}"; do
                 fail "an unknown code: the guest said $(cat "$work/wrong.err")"
         fi
         # Slow worms (a step every 500 passes), so that the race outlasts the cut.
-        [ "$name" = punched ] && setBaseSpeed 100 && breakRace "$name"
+        [ "$name" = punched ] && breakRace "$name"
     fi
     [ "$name" = relayed ] && break  # the lobby is killed in its second race, below
     leave
