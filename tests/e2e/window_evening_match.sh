@@ -134,6 +134,11 @@ for race in $(seq 1 12); do
     [ -n "$ended" ] || {
         keepShot "$shot" evening-not-ended.png
         fail "race $race did not end by crashes (window $window, ${WIDTH}x$HEIGHT at scale $scale; the last look is evening-not-ended.png)"
+        # What the game was doing: its windows, its state, where it waits.
+        pid=$(cat "$work/pid" 2> /dev/null)
+        echo "windows now: $(xdotool search --name '^Quirlzug' 2> /dev/null | tr '\n' ' '); the game: $(ps -o stat=,etime= -p "${pid:-0}" 2> /dev/null)"
+        [ -n "$pid" ] && command -v gdb > /dev/null &&
+            timeout 30 gdb -p "$pid" -batch -ex 'thread apply all bt 12' 2> /dev/null | grep -E '^(Thread|#)' | head -60
         break
     }
     sleep 0.5
