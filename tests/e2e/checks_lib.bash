@@ -17,3 +17,16 @@ finish() {
     echo "$1: all checks passed"
     exit 0
 }
+
+# killOwn [-SIGNAL] PID...: signals each PID that is still a child of this
+# script. A pid kept after its program ended may belong to another program
+# by now (pids wrap within minutes when tests run side by side), which a
+# plain kill would hit.
+killOwn() {
+    local signal=-TERM pid
+    case "${1:-}" in -*) signal=$1; shift ;; esac
+    for pid in "$@"; do
+        [ -n "$pid" ] && [ "$(ps -o ppid= -p "$pid" 2> /dev/null | tr -d ' ')" = "$$" ] && kill "$signal" "$pid" 2> /dev/null
+    done
+    return 0
+}

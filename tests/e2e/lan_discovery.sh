@@ -29,7 +29,7 @@ removeNamespace() {
 }
 
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+    killOwn "${pids[@]}"
     for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
     for ns in "$link" "$guest" "$hostA" "$hostB"; do removeNamespace "$ns"; done
     rm -rf "$work"

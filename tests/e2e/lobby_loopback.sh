@@ -15,7 +15,7 @@ e2e=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 lobbyPid=""
 cleanup() {
-    [ -n "$lobbyPid" ] && kill -9 "$lobbyPid" 2> /dev/null
+    killOwn -9 "$lobbyPid"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -20,7 +20,7 @@ inet="qzli$$" routerA="qzlra$$" routerB="qzlrb$$" playerA="qzlpa$$" playerB="qzl
 namespaces=("$inet" "$routerA" "$routerB" "$playerA" "$playerB")
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2> /dev/null; done
+    killOwn -9 "${pids[@]}"
     for ns in "${namespaces[@]}"; do ip netns del "$ns" 2> /dev/null; done
     rm -rf "$work"
 }

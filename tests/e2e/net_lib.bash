@@ -46,7 +46,7 @@ reapStaleNamespaces() {
 }
 
 stopNetwork() {
-    for pid in "${netPids[@]}"; do kill "$pid" 2> /dev/null; done
+    killOwn "${netPids[@]}"
     [ -n "$wireDir" ] && [ -f "$wireDir/switch.pid" ] && kill "$(cat "$wireDir/switch.pid")" 2> /dev/null
     # The wire runs in a session of its own: all of it goes (sh, sleep and wirefilter).
     local filter sid
@@ -172,4 +172,4 @@ gamesInNamespaces() {
     game="$work/in-host-ns"
     gameArgs="--host"
 }
-stopGuest() { [ -n "$guestPid" ] && kill "$guestPid" 2> /dev/null; }
+stopGuest() { killOwn "$guestPid"; }

@@ -68,7 +68,7 @@ for address in "${flood[@]}"; do ip netns exec "$guestNs" ip addr add "$address/
 # Started by ip itself, not by a function in a subshell: the pid is the peer's (ip execs it).
 ip netns exec "$guestNs" "$peer" flood "$hostIp" 47360 "$code" 60 "${flood[@]}" > "$work/flood.out" 2> "$work/flood.err" &
 floodPid=$!
-stopFlood() { [ -n "$floodPid" ] && kill "$floodPid" 2> /dev/null; }
+stopFlood() { killOwn "$floodPid"; }
 cleanupHooks+=(stopFlood)
 # Each address's first code is read first (ten a second), then its second.
 waitFor "falsche Codes von 10.77.0.1" 300

@@ -42,7 +42,7 @@ for ns in $(ip netns list | awk '{print $1}'); do
     kill -0 "$pid" 2> /dev/null || ip netns del "$ns" 2> /dev/null
 done
 removeAll() {
-    for pid in "${netPids[@]}"; do kill -9 "$pid" 2> /dev/null; done
+    killOwn -9 "${netPids[@]}"
     for ns in "${namespaces[@]}"; do ip netns del "$ns" 2> /dev/null; done
 }
 cleanupHooks+=(removeAll)
@@ -100,7 +100,7 @@ matches() {
 guestPid=""
 hostPort=47360
 field() { grep -o "$1 [0-9]*" <<< "$2" | awk '{print $2}'; }
-stopGuest() { [ -n "$guestPid" ] && kill -9 "$guestPid" 2> /dev/null; }
+stopGuest() { killOwn -9 "$guestPid"; }
 cleanupHooks+=(stopGuest)
 # The newest replay in folder $1.
 newest() { ls -t "$1"/quirlzug/replays/*.qzr 2> /dev/null | head -1; }
@@ -197,9 +197,9 @@ leave() {
     "${tm[@]}" send-keys -t qz 3
     waitFor "Vielen Dank"
     expectEndedWith 0
-    kill "$guestPid" 2> /dev/null
+    killOwn "$guestPid"
     for _ in $(seq 50); do kill -0 "$guestPid" 2> /dev/null || break; sleep 0.1; done
-    kill -9 "$guestPid" 2> /dev/null
+    killOwn -9 "$guestPid"
     guestPid=""
 }
 

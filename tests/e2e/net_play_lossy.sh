@@ -20,7 +20,7 @@ exec ip netns exec $hostNs "$build/quirlzug" "\$@"
 EOF
 chmod +x "$work/in-host-ns"
 guestPid=""
-stopGuest() { [ -n "$guestPid" ] && kill "$guestPid" 2> /dev/null; }
+stopGuest() { killOwn "$guestPid"; }
 cleanupHooks+=(stopGuest)
 
 game="$work/in-host-ns"

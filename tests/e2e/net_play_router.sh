@@ -92,7 +92,7 @@ rules() { inNs "$routerNs" nft list table inet qzupnp 2> /dev/null | grep -c "dp
 routerPid=""
 # startRouter yes|no: miniupnpd with NAT-PMP on or off; waits until it serves.
 startRouter() {
-    [ -n "$routerPid" ] && { kill "$routerPid"; for _ in $(seq 50); do kill -0 "$routerPid" 2> /dev/null || break; sleep 0.1; done; }
+    [ -n "$routerPid" ] && { killOwn "$routerPid"; for _ in $(seq 50); do kill -0 "$routerPid" 2> /dev/null || break; sleep 0.1; done; }
     cat > "$work/miniupnpd.conf" << EOF2
 ext_ifname=wan
 listening_ip=lan
@@ -188,7 +188,7 @@ grep -q "EXIT=143" "$work/exit" || fail "SIGTERM: the host ended $(cat "$work/ex
 [ "$(rules)" = 0 ] || fail "UPnP: the router still holds the mapping after SIGTERM ended the host"
 
 # --- A router that answers neither protocol: the menu says so, and that the lobby helps.
-kill "$routerPid"
+killOwn "$routerPid"
 for _ in $(seq 50); do kill -0 "$routerPid" 2> /dev/null || break; sleep 0.1; done
 hostUntil "Kein Router antwortet (NAT-PMP, UPnP); von au"
 echo "no router: said $tookMs ms after the start"

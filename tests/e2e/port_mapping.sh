@@ -35,7 +35,7 @@ removeNamespace() {
 }
 
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+    killOwn "${pids[@]}"
     for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
     for ns in "$internet" "$router" "$player" "$carrier"; do removeNamespace "$ns"; done
     rm -rf "$work"
@@ -135,7 +135,7 @@ EOF
 }
 
 unhome() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+    killOwn "${pids[@]}"
     for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null; done
     pids=()
     for ns in "$internet" "$router" "$player" "$carrier"; do removeNamespace "$ns"; done

@@ -156,7 +156,7 @@ startXvfb() {
     fi
     cleanupHooks+=(stopXvfb)
 }
-stopXvfb() { [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null; }
+stopXvfb() { killOwn "$xvfbPid"; }
 
 # Keeps picture $1 for a person to look at, as $build/e2e-screenshots/$2.
 keepShot() { mkdir -p "$build/e2e-screenshots" && cp "$1" "$build/e2e-screenshots/$2" 2>/dev/null; }
@@ -302,7 +302,7 @@ setQuickRaces() {
 
 # A replay viewer a script starts in the background: its pid, ended with the script.
 viewerPid=""
-stopViewer() { [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null; }
+stopViewer() { killOwn "$viewerPid"; }
 cleanupHooks+=(stopViewer)
 
 # Waits up to $1 tenths of a second for the process $viewerPid (a replay

@@ -19,15 +19,14 @@ probePid=""
 wmPid=""
 
 cleanup() {
-    [ -n "$probePid" ] && kill "$probePid" 2>/dev/null
-    [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    killOwn "$probePid" "$wmPid" "$xvfbPid"
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+. "$(dirname "$0")/checks_lib.bash"  # killOwn; its own fail below
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -297,7 +296,7 @@ if startProbe 600; then
         fail "the probe did not end within 10 s of the window's closing"
     fi
 fi
-[ -n "$probePid" ] && kill "$probePid" 2>/dev/null && wait "$probePid" 2>/dev/null
+[ -n "$probePid" ] && killOwn "$probePid" && wait "$probePid" 2>/dev/null
 probePid=""
 
 # --- The time is up: the window closes, the probe ends.
@@ -319,7 +318,7 @@ if startProbe 300; then
     shoot
     expectPicture "OpenGL renderer, 800 x 700 window"
     expectBlackAt 10 10 "OpenGL renderer, 800 x 700 window, top left"
-    kill "$probePid" 2>/dev/null
+    killOwn "$probePid"
     wait "$probePid" 2>/dev/null
     probePid=""
 fi
@@ -344,11 +343,11 @@ if startProbe 300; then
     xdotool key F11
     waitForGeometry "$before"
     [ "$winX,$winY ${winW}x$winH" = "$before" ] || fail "F11 again under openbox: window at $winX,$winY ${winW}x$winH, wanted $before"
-    kill "$probePid" 2>/dev/null
+    killOwn "$probePid"
     wait "$probePid" 2>/dev/null
     probePid=""
 fi
-kill "$wmPid" 2>/dev/null
+killOwn "$wmPid"
 wmPid=""
 
 
