@@ -74,6 +74,7 @@ PYTHON
 }
 
 declare -A wins=()
+declare -A raceLines=() raceTune=() raceWinner=()
 logLines=0
 matchRace=""
 races=0
@@ -194,28 +195,39 @@ for race in $(seq 1 12); do
     done
     lines=$(tail -n "+$((logLines + 1))" "$log")
     logLines=$(wc -l < "$log")
-    problems=$(checkSounds "$race" "$lines" "$work/audio-$race.raw")
-    [ -z "$problems" ] || fail "$problems"
-    tune=$([ -n "$matchRace" ] && echo match-won || echo race-won)
-    grep -qx "pass [0-9]* $tune worm $winner sample [0-9]*" <<< "$lines" ||
-        fail "race $race: no $tune tune for worm $winner: $lines"
-    if [ "$race" = 1 ]; then
-        # The simulator, given the race's keys and seed, crashes each worm in the pass its sound came with.
-        seed=$(sed -n 's/^seed = //p' "$replay")
-        { printf '2\n2\n1\\r\n4\n1\\r\n0\n1\n'; grep '^@' "$replay"; printf '3\n'; } > "$work/race1.keys"
-        while read -r _ pass _ _ worm _ _; do
-            for limit in $((pass - 1)) "$pass"; do
-                rm -rf "$work/sim"
-                "$sim" --out "$work/sim" --keys "$work/race1.keys" --seed "$seed" --max-passes "$limit" > /dev/null 2>&1
-                crashed=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['worms'][$worm - 1]['crashed'])" "$work/sim/race-1.json")
-                want=$([ "$limit" = "$pass" ] && echo True || echo False)
-                [ "$crashed" = "$want" ] || fail "race 1: worm $worm's crash sounded at pass $pass, the simulator has it crashed: $crashed after $limit passes"
-            done
-        done < <(grep ' crash ' <<< "$lines")
-    fi
+    # The sounds are checked once the match is over: the next race's start
+    # pause runs meanwhile, and a loaded machine takes longer than that to
+    # look at them (the keys typed for the next race would then meet its end
+    # pause, where Enter goes back to the menu).
+    raceLines[$race]=$lines
+    raceTune[$race]=$([ -n "$matchRace" ] && echo match-won || echo race-won)
+    raceWinner[$race]=$winner
+    [ "$race" = 1 ] && firstReplay=$replay
     shows "Grundeinstellungen:" && fail "race $race: the rematch reached the settings"
 done
 [ -n "$matchRace" ] || fail "no worm won three races in $races races"
+for race in "${!raceLines[@]}"; do
+    lines=${raceLines[$race]}
+    problems=$(checkSounds "$race" "$lines" "$work/audio-$race.raw")
+    [ -z "$problems" ] || fail "$problems"
+    grep -qx "pass [0-9]* ${raceTune[$race]} worm ${raceWinner[$race]} sample [0-9]*" <<< "$lines" ||
+        fail "race $race: no ${raceTune[$race]} tune for worm ${raceWinner[$race]}: $lines"
+done
+if [ -n "${firstReplay:-}" ]; then
+    # The simulator, given race 1's keys and seed, crashes each worm in the pass its sound came with.
+    replay=$firstReplay
+    seed=$(sed -n 's/^seed = //p' "$replay")
+    { printf '2\n2\n1\\r\n4\n1\\r\n0\n1\n'; grep '^@' "$replay"; printf '3\n'; } > "$work/race1.keys"
+    while read -r _ pass _ _ worm _ _; do
+        for limit in $((pass - 1)) "$pass"; do
+            rm -rf "$work/sim"
+            "$sim" --out "$work/sim" --keys "$work/race1.keys" --seed "$seed" --max-passes "$limit" > /dev/null 2>&1
+            crashed=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['worms'][$worm - 1]['crashed'])" "$work/sim/race-1.json")
+            want=$([ "$limit" = "$pass" ] && echo True || echo False)
+            [ "$crashed" = "$want" ] || fail "race 1: worm $worm's crash sounded at pass $pass, the simulator has it crashed: $crashed after $limit passes"
+        done
+    done < <(grep ' crash ' <<< "${raceLines[1]}")
+fi
 waitFor "Starte Spiel"
 "${tm[@]}" send-keys -t qz 3
 expectEndedWith 0
