@@ -32,7 +32,11 @@ void knockEvent(NetSession& s, const NetLinkEvent& e) {
         return;
     }
     if (e.kind == NetLinkEvent::disconnected) {
-        if (s.knockOn) {
+        // Let in, then sent away unanswered: the door drops a knocker whose
+        // hello has not come within a second, as a lossy link may delay it.
+        // The next try, until the join's time is up.
+        const bool wasIn = s.host >= 0;
+        if (s.knockOn || (wasIn && s.setup.link.now() < s.giveUpAt)) {
             knock(s);
             return;
         }

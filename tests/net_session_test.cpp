@@ -369,6 +369,19 @@ TEST_F(Session, AGuestThatBreaksTheProtocolIsDropped) {
     EXPECT_TRUE(reported(guest, NetEventKind::otherLost));
 }
 
+// On a link that loses a third of its datagrams, a guest's hello may come
+// after the door has sent it away for saying nothing: it knocks again, and
+// is let in.
+TEST_F(Session, AGuestSentAwayBeforeItsHelloCameKnocksAgain) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        for (SessionSide& side : sessionSides) netLeave(side.session);
+        reset({300, 0, 35, 0, 0, seed});
+        join(host.session.code);
+        ASSERT_FALSE(guest.events.empty()) << "seed " << seed;
+        EXPECT_EQ(guest.events.front().kind, NetEventKind::joined) << "seed " << seed;
+    }
+}
+
 TEST_F(Session, NoHostAtTheAddressMeansNoConnection) {
     std::string error;
     ASSERT_TRUE(netJoinStart(guest.session, sessionSetup<1>(1), memoryEndAddress(0), sessionPort + 1, 1234567, error));
