@@ -1,7 +1,8 @@
 # Shared by the end-to-end tests of homes behind NAT routers on an "internet"
 # of network namespaces: the links between the namespaces, a router's NAT
-# and firewall, and a lobby on a free pair of ports. Sourced, after the
-# script has made its namespaces; it removes them itself.
+# and firewall, a lobby on a free pair of ports, and the configuration of
+# miniupnpd on a router. Sourced; the script makes its namespaces and
+# removes them itself.
 
 # nsRun NS COMMAND...: the command in namespace NS.
 nsRun() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
@@ -54,4 +55,32 @@ startLobby() {
         kill -9 "$lobby" 2> /dev/null
     done
     return 1
+}
+
+# miniupnpdConfig NATPMP ALLOWED TAG: the configuration of Debian's miniupnpd
+# on a test router (on standard output): its WAN and LAN devices "wan" and
+# "lan", NAT-PMP on or off (yes|no), UPnP on, mappings allowed to the
+# network ALLOWED only, its public address learnt from the test's STUN
+# server at 203.0.113.10, its rules in the table qzupnp, leases of 2 s and
+# more in $work; TAG tells one test's router from another's (its uuid).
+miniupnpdConfig() {
+    cat << EOF
+ext_ifname=wan
+listening_ip=lan
+http_port=0
+enable_upnp=yes
+enable_natpmp=$1
+ext_perform_stun=yes
+ext_stun_host=203.0.113.10
+ext_stun_port=3478
+secure_mode=yes
+system_uptime=no
+min_lifetime=2
+upnp_table_name=qzupnp
+upnp_nat_table_name=qzupnp
+lease_file=$work/miniupnpd.leases
+uuid=3c8d8f2a-7f0e-4b7a-9a57-5a5f2f3e$3
+allow 1024-65535 $2 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+EOF
 }

@@ -15,6 +15,7 @@
 set -u
 . "$(dirname "$0")/tmux_lib.bash" "$1"
 . "$e2e/net_lib.bash"
+. "$e2e/nat_lib.bash"
 stun="$build/tests/tools/quirlzug-stun-responder"
 command -v miniupnpd > /dev/null || { echo "FAIL: miniupnpd is not installed (./run test installs it)"; exit 1; }
 requireNamespaces
@@ -93,25 +94,7 @@ routerPid=""
 # startRouter yes|no: miniupnpd with NAT-PMP on or off; waits until it serves.
 startRouter() {
     [ -n "$routerPid" ] && { killOwn "$routerPid"; for _ in $(seq 50); do kill -0 "$routerPid" 2> /dev/null || break; sleep 0.1; done; }
-    cat > "$work/miniupnpd.conf" << EOF2
-ext_ifname=wan
-listening_ip=lan
-http_port=0
-enable_upnp=yes
-enable_natpmp=$1
-ext_perform_stun=yes
-ext_stun_host=203.0.113.10
-ext_stun_port=3478
-secure_mode=yes
-system_uptime=no
-min_lifetime=2
-upnp_table_name=qzupnp
-upnp_nat_table_name=qzupnp
-lease_file=$work/miniupnpd.leases
-uuid=3c8d8f2a-7f0e-4b7a-9a57-5a5f2f3e0002
-allow 1024-65535 203.0.113.64/26 1024-65535
-deny 0-65535 0.0.0.0/0 0-65535
-EOF2
+    miniupnpdConfig "$1" 203.0.113.64/26 0002 > "$work/miniupnpd.conf"
     : > "$work/miniupnpd.log"
     rm -f "$work/miniupnpd.pid"
     ip netns exec "$routerNs" miniupnpd -f "$work/miniupnpd.conf" -d -P "$work/miniupnpd.pid" > "$work/miniupnpd.log" 2>&1 &

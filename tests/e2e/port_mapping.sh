@@ -15,6 +15,7 @@ set -u
 build=$1
 e2e=$(dirname "$0")
 . "$e2e/checks_lib.bash"
+. "$e2e/nat_lib.bash"
 probe="$build/tests/tools/quirlzug-map-probe"
 stun="$build/tests/tools/quirlzug-stun-responder"
 work=$(mktemp -d)
@@ -152,25 +153,7 @@ waitFor() {
 
 # router NATPMP: miniupnpd on the router, NAT-PMP on or off; waits until it serves.
 startRouter() {
-    cat > "$work/miniupnpd.conf" << EOF
-ext_ifname=wan
-listening_ip=lan
-http_port=0
-enable_upnp=yes
-enable_natpmp=$1
-ext_perform_stun=yes
-ext_stun_host=203.0.113.10
-ext_stun_port=3478
-secure_mode=yes
-system_uptime=no
-min_lifetime=2
-upnp_table_name=qzupnp
-upnp_nat_table_name=qzupnp
-lease_file=$work/miniupnpd.leases
-uuid=3c8d8f2a-7f0e-4b7a-9a57-5a5f2f3e0001
-allow 1024-65535 10.0.0.0/24 1024-65535
-deny 0-65535 0.0.0.0/0 0-65535
-EOF
+    miniupnpdConfig "$1" 10.0.0.0/24 0001 > "$work/miniupnpd.conf"
     ip netns exec "$router" miniupnpd -f "$work/miniupnpd.conf" -d -P "$work/miniupnpd.pid" > "$work/miniupnpd.log" 2>&1 &
     pids+=($!)
     # It asks the STUN server first (up to 9 s where answers are filtered).
