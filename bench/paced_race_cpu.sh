@@ -38,15 +38,7 @@ waitForNoWindow() {
     echo "the race window did not close" >&2
     exit 1
 }
-screenShows() { "${tm[@]}" capture-pane -p -t qz | grep -qF -- "$1"; }
-waitForScreen() {
-    for _ in $(seq 100); do
-        screenShows "$1" && return 0
-        sleep 0.1
-    done
-    echo "the terminal never showed \"$1\"" >&2
-    exit 1
-}
+. "$(dirname "$0")/pane_lib.bash"
 
 # change SETTING VALUE in the settings editor, from the menu back to the menu.
 change() {

@@ -45,15 +45,7 @@ windowNamed() {
     done
     return 1
 }
-screenShows() { "${tm[@]}" capture-pane -p -t qz | grep -qF -- "$1"; }
-waitForScreen() {
-    for _ in $(seq 100); do
-        screenShows "$1" && return 0
-        sleep 0.1
-    done
-    echo "the terminal never showed \"$1\"" >&2
-    exit 1
-}
+. "$(dirname "$0")/pane_lib.bash"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 tries=40
 
