@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -102,7 +104,6 @@ GamepadInput heldOnArrival() {
 
 class GamepadKeysTest : public testing::TestWithParam<PadCase> {};
 
-std::string caseName(const testing::TestParamInfo<PadCase>& info) { return info.param.name; }
 
 TEST_P(GamepadKeysTest, Keys) {
     const PadCase& c = GetParam();

@@ -44,7 +44,7 @@ std::vector<GoldenFile> goldenFiles() {
 }
 
 // The test's name: the file's stem with every character but letters and digits as "_".
-std::string caseName(const testing::TestParamInfo<GoldenFile>& info) {
+std::string goldenName(const testing::TestParamInfo<GoldenFile>& info) {
     std::string name = info.param.path.stem().string();
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -94,7 +94,7 @@ TEST_P(GoldenRace, EndsAsItsEndLineSays) {
     EXPECT_EQ(pictureFingerprint(pixels), end[5].str()) << "picture";
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, GoldenRace, testing::ValuesIn(goldenFiles()), caseName);
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenRace, testing::ValuesIn(goldenFiles()), goldenName);
 
 // The folder is found, and its races end both ways, one with a player winning.
 TEST(GoldenRaces, CoverBothEndingsAndAPlayerWinning) {

@@ -7,6 +7,8 @@
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +27,6 @@ struct FileCase {
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
-std::string caseName(const testing::TestParamInfo<FileCase>& info) { return info.param.name; }
 
 // The messages in English here; in German they are the same words translated (below).
 class KeyFileTest : public testing::TestWithParam<FileCase> {

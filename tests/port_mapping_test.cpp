@@ -10,11 +10,7 @@
 
 namespace {
 
-using S = BackendStatus;
-using R = MappingRefusal;
-using P = MappingProtocol;
-
-BackendAnswer answer(S status, R refusal = R::none) {
+BackendAnswer answer(BackendStatus status, MappingRefusal refusal = MappingRefusal::none) {
     BackendAnswer a;
     a.status = status;
     a.refusal = refusal;
@@ -24,10 +20,10 @@ BackendAnswer answer(S status, R refusal = R::none) {
 struct DecisionCase {
     const char* name;
     BackendAnswer natpmp, upnp;
-    P winner;
+    MappingProtocol winner;
     MappingState state;
-    P protocol;
-    R refusal;
+    MappingProtocol protocol;
+    MappingRefusal refusal;
 };
 
 void PrintTo(const DecisionCase& c, std::ostream* os) { *os << c.name; }
@@ -43,38 +39,38 @@ TEST_P(PortMappingDecision, KeepsTheAnswerThatStands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PortMappingDecision, testing::Values(
-    DecisionCase{"BothAsking", answer(S::pending), answer(S::pending), P::none, MappingState::pending, P::none, R::none},
-    DecisionCase{"NatPmpMapsFirst", answer(S::mapped), answer(S::pending), P::none, MappingState::mapped, P::natpmp, R::none},
-    DecisionCase{"NatPmpBeforeUpnp", answer(S::mapped), answer(S::mapped), P::none, MappingState::mapped, P::natpmp, R::none},
-    DecisionCase{"UpnpWhileNatPmpSilent", answer(S::pending), answer(S::mapped), P::none, MappingState::mapped, P::upnp, R::none},
-    DecisionCase{"UpnpAfterNatPmpRefused", answer(S::refused, R::noRouter), answer(S::mapped), P::none, MappingState::mapped, P::upnp, R::none},
-    DecisionCase{"OneRefusedOtherAsking", answer(S::refused, R::carrierNat), answer(S::pending), P::none, MappingState::pending, P::none, R::none},
-    DecisionCase{"CarrierNat", answer(S::refused, R::carrierNat), answer(S::refused, R::carrierNat), P::none, MappingState::refused, P::none, R::carrierNat},
-    DecisionCase{"DeniedTellsMoreThanSilence", answer(S::refused, R::noRouter), answer(S::refused, R::denied), P::none, MappingState::refused, P::none, R::denied},
-    DecisionCase{"CarrierTellsMoreThanDenied", answer(S::refused, R::denied), answer(S::refused, R::carrierNat), P::none, MappingState::refused, P::none, R::carrierNat},
-    DecisionCase{"SilenceTellsMoreThanNoSocket", answer(S::refused, R::failed), answer(S::refused, R::noRouter), P::none, MappingState::refused, P::none, R::noRouter},
-    DecisionCase{"OneNotAsked", answer(S::idle), answer(S::refused, R::denied), P::none, MappingState::refused, P::none, R::denied},
-    DecisionCase{"NeitherAsked", answer(S::idle), answer(S::idle), P::none, MappingState::refused, P::none, R::noRouter},
-    DecisionCase{"WinnerHolds", answer(S::idle), answer(S::mapped), P::upnp, MappingState::mapped, P::upnp, R::none},
-    DecisionCase{"WinnerLost", answer(S::refused, R::lost), answer(S::idle), P::natpmp, MappingState::refused, P::none, R::lost},
-    DecisionCase{"LoserMapsLate", answer(S::mapped), answer(S::refused, R::lost), P::upnp, MappingState::refused, P::none, R::lost},
-    DecisionCase{"WinnerGone", answer(S::idle), answer(S::idle), P::natpmp, MappingState::refused, P::none, R::lost}));
+    DecisionCase{"BothAsking", answer(BackendStatus::pending), answer(BackendStatus::pending), MappingProtocol::none, MappingState::pending, MappingProtocol::none, MappingRefusal::none},
+    DecisionCase{"NatPmpMapsFirst", answer(BackendStatus::mapped), answer(BackendStatus::pending), MappingProtocol::none, MappingState::mapped, MappingProtocol::natpmp, MappingRefusal::none},
+    DecisionCase{"NatPmpBeforeUpnp", answer(BackendStatus::mapped), answer(BackendStatus::mapped), MappingProtocol::none, MappingState::mapped, MappingProtocol::natpmp, MappingRefusal::none},
+    DecisionCase{"UpnpWhileNatPmpSilent", answer(BackendStatus::pending), answer(BackendStatus::mapped), MappingProtocol::none, MappingState::mapped, MappingProtocol::upnp, MappingRefusal::none},
+    DecisionCase{"UpnpAfterNatPmpRefused", answer(BackendStatus::refused, MappingRefusal::noRouter), answer(BackendStatus::mapped), MappingProtocol::none, MappingState::mapped, MappingProtocol::upnp, MappingRefusal::none},
+    DecisionCase{"OneRefusedOtherAsking", answer(BackendStatus::refused, MappingRefusal::carrierNat), answer(BackendStatus::pending), MappingProtocol::none, MappingState::pending, MappingProtocol::none, MappingRefusal::none},
+    DecisionCase{"CarrierNat", answer(BackendStatus::refused, MappingRefusal::carrierNat), answer(BackendStatus::refused, MappingRefusal::carrierNat), MappingProtocol::none, MappingState::refused, MappingProtocol::none, MappingRefusal::carrierNat},
+    DecisionCase{"DeniedTellsMoreThanSilence", answer(BackendStatus::refused, MappingRefusal::noRouter), answer(BackendStatus::refused, MappingRefusal::denied), MappingProtocol::none, MappingState::refused, MappingProtocol::none, MappingRefusal::denied},
+    DecisionCase{"CarrierTellsMoreThanDenied", answer(BackendStatus::refused, MappingRefusal::denied), answer(BackendStatus::refused, MappingRefusal::carrierNat), MappingProtocol::none, MappingState::refused, MappingProtocol::none, MappingRefusal::carrierNat},
+    DecisionCase{"SilenceTellsMoreThanNoSocket", answer(BackendStatus::refused, MappingRefusal::failed), answer(BackendStatus::refused, MappingRefusal::noRouter), MappingProtocol::none, MappingState::refused, MappingProtocol::none, MappingRefusal::noRouter},
+    DecisionCase{"OneNotAsked", answer(BackendStatus::idle), answer(BackendStatus::refused, MappingRefusal::denied), MappingProtocol::none, MappingState::refused, MappingProtocol::none, MappingRefusal::denied},
+    DecisionCase{"NeitherAsked", answer(BackendStatus::idle), answer(BackendStatus::idle), MappingProtocol::none, MappingState::refused, MappingProtocol::none, MappingRefusal::noRouter},
+    DecisionCase{"WinnerHolds", answer(BackendStatus::idle), answer(BackendStatus::mapped), MappingProtocol::upnp, MappingState::mapped, MappingProtocol::upnp, MappingRefusal::none},
+    DecisionCase{"WinnerLost", answer(BackendStatus::refused, MappingRefusal::lost), answer(BackendStatus::idle), MappingProtocol::natpmp, MappingState::refused, MappingProtocol::none, MappingRefusal::lost},
+    DecisionCase{"LoserMapsLate", answer(BackendStatus::mapped), answer(BackendStatus::refused, MappingRefusal::lost), MappingProtocol::upnp, MappingState::refused, MappingProtocol::none, MappingRefusal::lost},
+    DecisionCase{"WinnerGone", answer(BackendStatus::idle), answer(BackendStatus::idle), MappingProtocol::natpmp, MappingState::refused, MappingProtocol::none, MappingRefusal::lost}));
 
 TEST(PortMappingCodes, SayWhatTheRouterMeant) {
     struct Code {
         int code;
-        R natpmp;  // as a NAT-PMP result (libnatpmp's codes)
+        MappingRefusal natpmp;  // as a NAT-PMP result (libnatpmp's codes)
     };
-    for (const Code c : {Code{-52, R::carrierNat}, Code{-51, R::denied}, Code{-53, R::denied}, Code{-49, R::denied},
-                         Code{-7, R::noRouter}, Code{-14, R::noRouter}, Code{-3, R::noRouter}, Code{-2, R::failed}})
+    for (const Code c : {Code{-52, MappingRefusal::carrierNat}, Code{-51, MappingRefusal::denied}, Code{-53, MappingRefusal::denied}, Code{-49, MappingRefusal::denied},
+                         Code{-7, MappingRefusal::noRouter}, Code{-14, MappingRefusal::noRouter}, Code{-3, MappingRefusal::noRouter}, Code{-2, MappingRefusal::failed}})
         EXPECT_EQ(natpmpRefusal(c.code), c.natpmp) << c.code;
     struct UpnpCode {
         int code;
-        R upnp;  // a SOAP errorCode, or miniupnpc's own negative codes
+        MappingRefusal upnp;  // a SOAP errorCode, or miniupnpc's own negative codes
     };
-    for (const UpnpCode c : {UpnpCode{501, R::carrierNat}, UpnpCode{606, R::denied}, UpnpCode{718, R::denied},
-                             UpnpCode{728, R::denied}, UpnpCode{402, R::denied}, UpnpCode{-3, R::noRouter},
-                             UpnpCode{-4, R::noRouter}, UpnpCode{-5, R::failed}})
+    for (const UpnpCode c : {UpnpCode{501, MappingRefusal::carrierNat}, UpnpCode{606, MappingRefusal::denied}, UpnpCode{718, MappingRefusal::denied},
+                             UpnpCode{728, MappingRefusal::denied}, UpnpCode{402, MappingRefusal::denied}, UpnpCode{-3, MappingRefusal::noRouter},
+                             UpnpCode{-4, MappingRefusal::noRouter}, UpnpCode{-5, MappingRefusal::failed}})
         EXPECT_EQ(upnpRefusal(c.code), c.upnp) << c.code;
 }
 
@@ -112,7 +108,7 @@ void fakeStart(uint16_t port, uint32_t lease, uint64_t) {
     fakes[i].port = port;
     fakes[i].lease = lease;
     fakes[i].starts++;
-    fakes[i].answer = answer(S::pending);
+    fakes[i].answer = answer(BackendStatus::pending);
 }
 template <int i>
 BackendAnswer fakePoll(uint64_t) {
@@ -121,19 +117,19 @@ BackendAnswer fakePoll(uint64_t) {
 template <int i>
 void fakeCancel() {
     fakes[i].cancels++;
-    fakes[i].answer = answer(S::idle);
+    fakes[i].answer = answer(BackendStatus::idle);
 }
 template <int i>
 void fakeRemove() {
     fakes[i].removes++;
-    fakes[i].answer = answer(S::idle);
+    fakes[i].answer = answer(BackendStatus::idle);
 }
 
-const MappingBackend fakeNatpmp = {P::natpmp, fakeStart<0>, fakePoll<0>, fakeCancel<0>, fakeRemove<0>};
-const MappingBackend fakeUpnp = {P::upnp, fakeStart<1>, fakePoll<1>, fakeCancel<1>, fakeRemove<1>};
+const MappingBackend fakeNatpmp = {MappingProtocol::natpmp, fakeStart<0>, fakePoll<0>, fakeCancel<0>, fakeRemove<0>};
+const MappingBackend fakeUpnp = {MappingProtocol::upnp, fakeStart<1>, fakePoll<1>, fakeCancel<1>, fakeRemove<1>};
 
 BackendAnswer mappedAt(uint32_t address, uint16_t port, const char* detail) {
-    BackendAnswer a = answer(S::mapped);
+    BackendAnswer a = answer(BackendStatus::mapped);
     a.publicAddress = address;
     a.publicPort = port;
     a.detail = detail;
@@ -166,7 +162,7 @@ TEST_F(PortMappingFront, NatPmpMapsFirstAndUpnpIsCalledOff) {
     natpmp.answer = mappedAt(0xc6336402u, 47361, "mapped 198.51.100.2:47361 for 600 s");
     const PortMapping mapped = pollPortMapping();
     EXPECT_EQ(mapped.state, MappingState::mapped);
-    EXPECT_EQ(mapped.protocol, P::natpmp);
+    EXPECT_EQ(mapped.protocol, MappingProtocol::natpmp);
     EXPECT_EQ(mapped.publicAddress, 0xc6336402u);
     EXPECT_EQ(mapped.publicPort, 47361);  // the router may give another port than asked
     EXPECT_EQ(mapped.detail, "NAT-PMP: mapped 198.51.100.2:47361 for 600 s");
@@ -188,21 +184,21 @@ TEST_F(PortMappingFront, UpnpMapsWhileNatPmpIsSilent) {
     upnp.answer = mappedAt(0xcb00710au, 47360, "mapped 203.0.113.10:47360 for 3600 s");
     const PortMapping mapped = pollPortMapping();
     EXPECT_EQ(mapped.state, MappingState::mapped);
-    EXPECT_EQ(mapped.protocol, P::upnp);
+    EXPECT_EQ(mapped.protocol, MappingProtocol::upnp);
     EXPECT_EQ(mapped.publicAddress, 0xcb00710au);
     EXPECT_EQ(natpmp.cancels, 1);
 }
 
 TEST_F(PortMappingFront, BothRefuseWithTheTellingReasonAndBothAnswers) {
     startPortMapping(47360);
-    natpmp.answer = answer(S::refused, R::carrierNat);
+    natpmp.answer = answer(BackendStatus::refused, MappingRefusal::carrierNat);
     natpmp.answer.detail = "network failure (-52)";
     EXPECT_EQ(pollPortMapping().state, MappingState::pending) << "UPnP is still asking";
-    upnp.answer = answer(S::refused, R::noRouter);
+    upnp.answer = answer(BackendStatus::refused, MappingRefusal::noRouter);
     upnp.answer.detail = "no gateway answered in 2 s";
     const PortMapping refused = pollPortMapping();
     EXPECT_EQ(refused.state, MappingState::refused);
-    EXPECT_EQ(refused.refusal, R::carrierNat);
+    EXPECT_EQ(refused.refusal, MappingRefusal::carrierNat);
     EXPECT_EQ(refused.detail, "NAT-PMP: network failure (-52); UPnP: no gateway answered in 2 s");
     EXPECT_STREQ(portMappingRefusalName(refused.refusal), "the router has no public address");
 }
@@ -211,10 +207,10 @@ TEST_F(PortMappingFront, AMappingThatCannotBeRenewedIsLost) {
     startPortMapping(47360);
     natpmp.answer = mappedAt(0xc6336402u, 47360, "");
     EXPECT_EQ(pollPortMapping().state, MappingState::mapped);
-    natpmp.answer = answer(S::refused, R::lost);
+    natpmp.answer = answer(BackendStatus::refused, MappingRefusal::lost);
     const PortMapping lost = pollPortMapping();
     EXPECT_EQ(lost.state, MappingState::refused);
-    EXPECT_EQ(lost.refusal, R::lost);
+    EXPECT_EQ(lost.refusal, MappingRefusal::lost);
 }
 
 TEST_F(PortMappingFront, StartingAgainRemovesTheMappingHeld) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<uint16_t> pauses;        // every waitMillis
+std::vector<uint16_t> waitsSeen;      // every waitMillis
 std::map<uint32_t, uint8_t> keyAtPass;  // a key typed as that pass begins
 constexpr uint32_t passGuard = 5000;    // a race still running then is ended by Escape
 std::vector<uint8_t> endPauseScreen;    // the surface as the twenty-second pause begins
@@ -30,7 +30,7 @@ int pixelsOfColour(const std::vector<uint8_t>& screen, uint8_t colour, int left,
 }
 
 void recordPause(uint16_t millis) {
-    pauses.push_back(millis);
+    waitsSeen.push_back(millis);
     if (millis == 20000) snapshot(endPauseScreen);
 }
 
@@ -48,7 +48,7 @@ protected:
         platform.pause = recordPause;
         platform.closeWindow = [] { snapshot(closingScreen); };
         platform.beginRacePass = beginRacePass;
-        pauses.clear();
+        waitsSeen.clear();
         keyAtPass.clear();
         endPauseScreen.clear();
         closingScreen.clear();
@@ -125,7 +125,7 @@ TEST_F(RaceLoop, SetupDrawsPositionThenHeadingPerWormInOrder) {
     EXPECT_EQ(worms[1].dirX.toDouble(), 1.0);
     EXPECT_EQ(worms[1].dirY.toDouble(), 0.0);
     EXPECT_EQ(worms[2].dirY.toDouble(), -1.0);
-    EXPECT_EQ(pauses, (std::vector<uint16_t>{10000}));
+    EXPECT_EQ(waitsSeen, (std::vector<uint16_t>{10000}));
 }
 
 TEST_F(RaceLoop, SetupResetsTheWormsButKeepsTheGaugeMarks) {
@@ -202,7 +202,7 @@ TEST_F(RaceLoop, RaceEndsWhenAllHaveCrashedAndTheMostStepsWin) {
     }
     EXPECT_EQ(raceResult.winner, 4);
     EXPECT_EQ(raceResult.bestDistance, 219u);
-    EXPECT_EQ(pauses, (std::vector<uint16_t>{10000, 20000}));
+    EXPECT_EQ(waitsSeen, (std::vector<uint16_t>{10000, 20000}));
     EXPECT_EQ(lastKey, ' ');
     EXPECT_FALSE(surface.open);
 }
@@ -225,7 +225,7 @@ TEST_F(RaceLoop, TieGoesToTheLowestIndex) {
     EXPECT_EQ(raceProgress.passes, 1u);
     for (WormIndex i = 1; i <= wormCount; ++i) EXPECT_EQ(worms[i].distance, 1u) << "worm " << i;
     EXPECT_EQ(raceResult.winner, 1);
-    EXPECT_EQ(pauses, (std::vector<uint16_t>{10000, 20000}));
+    EXPECT_EQ(waitsSeen, (std::vector<uint16_t>{10000, 20000}));
 }
 
 TEST_F(RaceLoop, EscapeInTheFirstPassStillStepsEveryWorm) {
@@ -236,7 +236,7 @@ TEST_F(RaceLoop, EscapeInTheFirstPassStillStepsEveryWorm) {
     EXPECT_EQ(raceProgress.passes, 1u);
     for (WormIndex i = 1; i <= wormCount; ++i) EXPECT_EQ(worms[i].distance, 1u) << "worm " << i;
     EXPECT_EQ(raceResult.winner, 0);
-    EXPECT_EQ(pauses, (std::vector<uint16_t>{10000}));
+    EXPECT_EQ(waitsSeen, (std::vector<uint16_t>{10000}));
     EXPECT_EQ(lastKey, ' ');
     EXPECT_FALSE(surface.open);
 }
@@ -251,7 +251,7 @@ TEST_F(RaceLoop, EscapeInThePassOfTheLastCrashEndsWithoutAWinner) {
     EXPECT_TRUE(raceProgress.endedByEscape);
     for (WormIndex i = 1; i <= wormCount; ++i) EXPECT_TRUE(worms[i].crashed);
     EXPECT_EQ(raceResult.winner, 0);
-    EXPECT_EQ(pauses, (std::vector<uint16_t>{10000}));
+    EXPECT_EQ(waitsSeen, (std::vector<uint16_t>{10000}));
     EXPECT_EQ(lastKey, ' ');
 }
 
@@ -287,7 +287,7 @@ TEST_F(RaceLoop, KeysStillQueuedWhenTheScreenClosesAreDropped) {
     };
     runRace();
     EXPECT_EQ(raceProgress.passes, 219u);
-    EXPECT_EQ(pauses, (std::vector<uint16_t>{10000, 20000}));
+    EXPECT_EQ(waitsSeen, (std::vector<uint16_t>{10000, 20000}));
     EXPECT_FALSE(keyQueued());
 
     // Keys typed behind the Escape that ends a race.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,7 +42,6 @@ struct OverlayCase {
 };
 
 void PrintTo(const OverlayCase& c, std::ostream* os) { *os << c.name; }
-std::string caseName(const testing::TestParamInfo<OverlayCase>& info) { return info.param.name; }
 
 uint32_t argb(uint8_t colour) { return 0xFF000000u | vgaPalette[colour]; }
 
@@ -135,14 +136,14 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartOverlayTest, testing::Values(
     caseName);
 
 TEST_F(RaceOverlayTest, CountsDownTheLastThreeSeconds) {
-    struct Step {
+    struct Moment {
         double millisLeft;
         int countdown;
     };
     uint32_t version = raceOverlay.version;
     int shown = -1;
-    for (const Step step : {Step{10000, 0}, Step{3000.5, 0}, Step{3000, 3}, Step{2001, 3}, Step{2000, 2}, Step{999, 1},
-                            Step{1, 1}, Step{0, 0}}) {
+    for (const Moment step : {Moment{10000, 0}, Moment{3000.5, 0}, Moment{3000, 3}, Moment{2001, 3}, Moment{2000, 2}, Moment{999, 1},
+                            Moment{1, 1}, Moment{0, 0}}) {
         showRaceOverlay(OverlayScene::start, step.millisLeft);
         EXPECT_EQ(raceOverlay.countdown, step.countdown) << step.millisLeft;
         // A new version exactly when something else is to be shown.

@@ -10,15 +10,15 @@
 namespace {
 
 // A worm's start as setupRace draws it: pixel (x, y) and heading (turn step 30).
-struct Start {
+struct WormStart {
     int x, y, heading;
 };
 
 // The setup draws for four starts, then `passes` passes in which the computer
 // worms see nothing ahead and do not wander (two draws of 0 each).
-std::string stream(const std::vector<Start>& starts, int passes, const std::string& extra = "") {
+std::string stream(const std::vector<WormStart>& starts, int passes, const std::string& extra = "") {
     std::string text;
-    for (const Start& s : starts)
+    for (const WormStart& s : starts)
         text += std::to_string(s.x - 20) + " " + std::to_string(s.y - 40) + " " + std::to_string(s.heading / 30) + "\n";
     text += extra;
     for (int p = 0; p < passes; ++p) text += "0 0\n";
@@ -26,7 +26,7 @@ std::string stream(const std::vector<Start>& starts, int passes, const std::stri
 }
 
 // Four worms far apart, all heading right.
-const std::vector<Start> calm = {{100, 100, 90}, {100, 200, 90}, {100, 300, 90}, {100, 400, 90}};
+const std::vector<WormStart> calm = {{100, 100, 90}, {100, 200, 90}, {100, 300, 90}, {100, 400, 90}};
 
 // The colour at (x, y) in race-N.pix (files read once per run and race).
 int pixel(const SimRun& run, int race, int x, int y) {
@@ -70,7 +70,7 @@ TEST(RaceSim, TwoWormsEnteringOnePixelTheLowerIndexTakesIt) {
 TEST(RaceSim, EscapeInThePassOfTheLastCrashEndsWithoutAWinner) {
     // The computers crash into each other's start pixels by pass 60; the
     // players head up from row 100 and both hit the border in pass 2400.
-    const std::vector<Start> starts = {{100, 100, 0}, {200, 100, 0}, {300, 300, 90}, {302, 300, 270}};
+    const std::vector<WormStart> starts = {{100, 100, 0}, {200, 100, 0}, {300, 300, 90}, {302, 300, 270}};
     const SimRun crashes = runSim("1\n3\n", stream(starts, 2400));
     ASSERT_EQ(crashes.status, 0) << crashes.stderrText;
     EXPECT_EQ(result(crashes, 1, "endedBy"), "crashes");
@@ -144,7 +144,7 @@ TEST(RaceSim, CrashedComputerWormStillDrawsItsRandomNumbers) {
     // Worm 3 crashes into worm 4's start pixel in pass 30. In pass 40 the
     // stream has a wander for the first draw (30, then roll 70: turn right):
     // it belongs to the crashed worm 3, not to worm 4.
-    const std::vector<Start> starts = {{100, 100, 90}, {100, 200, 90}, {300, 300, 90}, {301, 300, 90}};
+    const std::vector<WormStart> starts = {{100, 100, 90}, {100, 200, 90}, {300, 300, 90}, {301, 300, 90}};
     std::string random = stream(starts, 39) + "30 70 0\n";
     for (int p = 41; p <= 50; ++p) random += "0 0\n";
     const SimRun run = runSim("1\n@50 \\e\n3\n", random);
@@ -198,7 +198,7 @@ TEST(RaceSim, KeysLeftWhenTheRaceEndsAreDropped) {
     // A race ended by crashes in pass 2400, which reads the "x": "2", "8" and
     // the steering keys behind it would open the settings editor and become
     // player 1's name, the Escape clear it.
-    const std::vector<Start> starts = {{100, 100, 0}, {200, 100, 0}, {300, 300, 90}, {302, 300, 270}};
+    const std::vector<WormStart> starts = {{100, 100, 0}, {200, 100, 0}, {300, 300, 90}, {302, 300, 270}};
     const SimRun crashes = runSim("1\n@2400 x28adws\\e\n3\n", stream(starts, 2400));
     ASSERT_EQ(crashes.status, 0) << crashes.stderrText;
     EXPECT_EQ(result(crashes, 1, "endedBy"), "crashes");

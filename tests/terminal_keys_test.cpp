@@ -10,7 +10,7 @@
 namespace {
 
 KeyStroke key(uint8_t code) { return {false, code}; }
-KeyStroke ext(uint8_t scan) { return {true, scan}; }
+KeyStroke extKey(uint8_t scan) { return {true, scan}; }
 
 struct DecodeCase {
     const char* name;
@@ -55,7 +55,7 @@ TEST_P(DecodeTest, CutAnywhere) {
     }
 }
 
-const std::string E = "\x1b";  // Escape
+const std::string Esc = "\x1b";  // Escape
 
 INSTANTIATE_TEST_SUITE_P(Keys, DecodeTest, testing::Values(
     DecodeCase{"Printable", "aZ1 ~", {key('a'), key('Z'), key('1'), key(' '), key('~')}},
@@ -64,29 +64,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, DecodeTest, testing::Values(
     DecodeCase{"Tab", "\t", {key(9)}},
     DecodeCase{"ControlBytesAsCodes", "\x01\x03\x1a\x1c", {key(1), key(3), key(26), key(28)}},
     DecodeCase{"NulDropped", std::string("a\0b", 3), {key('a'), key('b')}},
-    DecodeCase{"LoneEscape", E, {key(27)}},
-    DecodeCase{"TwoEscapes", E + E, {key(27), key(27)}},
-    DecodeCase{"EscapeThenArrow", E + E + "[A", {key(27), ext(72)}},
-    DecodeCase{"CsiArrows", E + "[A" + E + "[B" + E + "[C" + E + "[D", {ext(72), ext(80), ext(77), ext(75)}},
-    DecodeCase{"CsiHomeEnd", E + "[H" + E + "[F", {ext(71), ext(79)}},
-    DecodeCase{"CsiTilde", E + "[1~" + E + "[2~" + E + "[3~" + E + "[4~" + E + "[5~" + E + "[6~" + E + "[7~" + E + "[8~",
-               {ext(71), ext(82), ext(83), ext(79), ext(73), ext(81), ext(71), ext(79)}},
-    DecodeCase{"CsiF1ToF5", E + "[11~" + E + "[12~" + E + "[13~" + E + "[14~" + E + "[15~",
-               {ext(59), ext(60), ext(61), ext(62), ext(63)}},
-    DecodeCase{"CsiF6ToF12", E + "[17~" + E + "[18~" + E + "[19~" + E + "[20~" + E + "[21~" + E + "[23~" + E + "[24~",
-               {ext(64), ext(65), ext(66), ext(67), ext(68), ext(133), ext(134)}},
-    DecodeCase{"ModifiersIgnored", E + "[1;5A" + E + "[1;2H" + E + "[3;5~" + E + "[15;2~" + E + "[1;3P",
-               {ext(72), ext(71), ext(83), ext(63), ext(59)}},
-    DecodeCase{"Ss3", E + "OA" + E + "OD" + E + "OH" + E + "OF" + E + "OP" + E + "OQ" + E + "OR" + E + "OS",
-               {ext(72), ext(75), ext(71), ext(79), ext(59), ext(60), ext(61), ext(62)}},
-    DecodeCase{"Ss3Keypad", E + "Ot" + E + "Ov" + E + "Ox" + E + "OM", {key('4'), key('6'), key('8'), key(13)}},
-    DecodeCase{"LinuxConsoleF1ToF5", E + "[[A" + E + "[[B" + E + "[[C" + E + "[[D" + E + "[[E",
-               {ext(59), ext(60), ext(61), ext(62), ext(63)}},
-    DecodeCase{"UnknownCsiDroppedWhole", "a" + E + "[99~" + E + "[Z" + E + "[2J" + E + "[?1;2c" + E + "[<0;3;4M" + E + "[[Zb",
+    DecodeCase{"LoneEscape", Esc, {key(27)}},
+    DecodeCase{"TwoEscapes", Esc + Esc, {key(27), key(27)}},
+    DecodeCase{"EscapeThenArrow", Esc + Esc + "[A", {key(27), extKey(72)}},
+    DecodeCase{"CsiArrows", Esc + "[A" + Esc + "[B" + Esc + "[C" + Esc + "[D", {extKey(72), extKey(80), extKey(77), extKey(75)}},
+    DecodeCase{"CsiHomeEnd", Esc + "[H" + Esc + "[F", {extKey(71), extKey(79)}},
+    DecodeCase{"CsiTilde", Esc + "[1~" + Esc + "[2~" + Esc + "[3~" + Esc + "[4~" + Esc + "[5~" + Esc + "[6~" + Esc + "[7~" + Esc + "[8~",
+               {extKey(71), extKey(82), extKey(83), extKey(79), extKey(73), extKey(81), extKey(71), extKey(79)}},
+    DecodeCase{"CsiF1ToF5", Esc + "[11~" + Esc + "[12~" + Esc + "[13~" + Esc + "[14~" + Esc + "[15~",
+               {extKey(59), extKey(60), extKey(61), extKey(62), extKey(63)}},
+    DecodeCase{"CsiF6ToF12", Esc + "[17~" + Esc + "[18~" + Esc + "[19~" + Esc + "[20~" + Esc + "[21~" + Esc + "[23~" + Esc + "[24~",
+               {extKey(64), extKey(65), extKey(66), extKey(67), extKey(68), extKey(133), extKey(134)}},
+    DecodeCase{"ModifiersIgnored", Esc + "[1;5A" + Esc + "[1;2H" + Esc + "[3;5~" + Esc + "[15;2~" + Esc + "[1;3P",
+               {extKey(72), extKey(71), extKey(83), extKey(63), extKey(59)}},
+    DecodeCase{"Ss3", Esc + "OA" + Esc + "OD" + Esc + "OH" + Esc + "OF" + Esc + "OP" + Esc + "OQ" + Esc + "OR" + Esc + "OS",
+               {extKey(72), extKey(75), extKey(71), extKey(79), extKey(59), extKey(60), extKey(61), extKey(62)}},
+    DecodeCase{"Ss3Keypad", Esc + "Ot" + Esc + "Ov" + Esc + "Ox" + Esc + "OM", {key('4'), key('6'), key('8'), key(13)}},
+    DecodeCase{"LinuxConsoleF1ToF5", Esc + "[[A" + Esc + "[[B" + Esc + "[[C" + Esc + "[[D" + Esc + "[[E",
+               {extKey(59), extKey(60), extKey(61), extKey(62), extKey(63)}},
+    DecodeCase{"UnknownCsiDroppedWhole", "a" + Esc + "[99~" + Esc + "[Z" + Esc + "[2J" + Esc + "[?1;2c" + Esc + "[<0;3;4M" + Esc + "[[Zb",
                {key('a'), key('b')}},
-    DecodeCase{"UnknownSs3Dropped", E + "OZ" + "x", {key('x')}},
-    DecodeCase{"AltKeyDropped", E + "x" + "y", {key('y')}},
-    DecodeCase{"BrokenSequenceResumes", E + "[1" + E + "[A", {ext(72)}},
+    DecodeCase{"UnknownSs3Dropped", Esc + "OZ" + "x", {key('x')}},
+    DecodeCase{"AltKeyDropped", Esc + "x" + "y", {key('y')}},
+    DecodeCase{"BrokenSequenceResumes", Esc + "[1" + Esc + "[A", {extKey(72)}},
     DecodeCase{"Umlauts", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f\xc3\xa9",
                {key(0x84), key(0x94), key(0x81), key(0x8E), key(0x99), key(0x9A), key(0xE1), key(0x82)}},
     DecodeCase{"ThreeByteGlyphs", "\xe2\x96\x91\xe2\x82\xa7", {key(0xB0), key(0x9E)}},  // light shade, peseta
@@ -104,7 +104,7 @@ TEST(DecodePending, UnfinishedSequenceWaitsForTheRest) {
     EXPECT_EQ(describe(keys), describe({key('a')}));
     EXPECT_EQ(decoder.pending, "\x1b[1;5");
     decodeTerminalBytes(decoder, "D", keys);
-    EXPECT_EQ(describe(keys), describe({key('a'), ext(75)}));
+    EXPECT_EQ(describe(keys), describe({key('a'), extKey(75)}));
     EXPECT_TRUE(decoder.pending.empty());
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <string>
 #include <vector>
 
@@ -76,7 +78,6 @@ std::string feed(const std::vector<WindowEvent>& events, const KeyBindings& bind
 
 class WindowKeysTest : public testing::TestWithParam<KeysCase> {};
 
-std::string caseName(const testing::TestParamInfo<KeysCase>& info) { return info.param.name; }
 
 TEST_P(WindowKeysTest, Codes) {
     const KeysCase& c = GetParam();

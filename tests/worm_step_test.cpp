@@ -20,18 +20,18 @@ protected:
     }
 };
 
-struct PaceCase {
+struct StepPaceCase {
     uint8_t baseSpeed;
     uint16_t speedLevel;
     int everyNthPass;
 };
 
-void PrintTo(const PaceCase& c, std::ostream* os) { *os << "base" << int(c.baseSpeed) << "_level" << c.speedLevel; }
+void PrintTo(const StepPaceCase& c, std::ostream* os) { *os << "base" << int(c.baseSpeed) << "_level" << c.speedLevel; }
 
-class Pace : public WormStep, public ::testing::WithParamInterface<PaceCase> {};
+class Pace : public WormStep, public ::testing::WithParamInterface<StepPaceCase> {};
 
 TEST_P(Pace, StepsOnEveryNthPass) {
-    const PaceCase& c = GetParam();
+    const StepPaceCase& c = GetParam();
     gameSettings.baseSpeed = c.baseSpeed;
     worms[1].speedLevel = c.speedLevel;
     for (int step = 1; step <= 2; ++step) {
@@ -44,10 +44,10 @@ TEST_P(Pace, StepsOnEveryNthPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Pace,
-                         ::testing::Values(PaceCase{6, 2, 6}, PaceCase{6, 8, 24}, PaceCase{6, 10, 30},
-                                           PaceCase{6, 20, 60}, PaceCase{6, 0, 1}, PaceCase{5, 5, 13},
-                                           PaceCase{0, 10, 1}, PaceCase{0, 65535, 1}, PaceCase{1, 2, 1},
-                                           PaceCase{1, 3, 2}, PaceCase{6, 65531, 32753}));
+                         ::testing::Values(StepPaceCase{6, 2, 6}, StepPaceCase{6, 8, 24}, StepPaceCase{6, 10, 30},
+                                           StepPaceCase{6, 20, 60}, StepPaceCase{6, 0, 1}, StepPaceCase{5, 5, 13},
+                                           StepPaceCase{0, 10, 1}, StepPaceCase{0, 65535, 1}, StepPaceCase{1, 2, 1},
+                                           StepPaceCase{1, 3, 2}, StepPaceCase{6, 65531, 32753}));
 
 TEST_F(WormStep, LevelChangedMidCountIsComparedWithTheCountSoFar) {
     gameSettings.baseSpeed = 6;
