@@ -2,6 +2,12 @@
 # notes a check that failed and goes on, finish ends the script with the
 # verdict. Sourced, not run.
 
+# nap SECONDS: waits without starting a program; the waits for a pane, a
+# window or a file poll many times a second, in forty scripts at once. It
+# reads from a pipe of its own that nobody writes to, until the time is up.
+exec {napFd}<> <(:)
+nap() { read -rt "$1" -u "$napFd" _; return 0; }
+
 failures=0
 fail() {
     echo "FAIL: $*"

@@ -50,7 +50,7 @@ startLobby() {
         for _ in $(seq 50); do
             grep -q "listening" "$work/lobby.err" && { port=$try; return 0; }
             kill -0 "$lobby" 2> /dev/null || break
-            sleep 0.1
+            nap 0.1
         done
         kill -9 "$lobby" 2> /dev/null
     done

@@ -123,7 +123,7 @@ windowOn() {
     for _ in $(seq 100); do
         id=$(DISPLAY=$1 xdotool search --name '^Quirlzug' 2> /dev/null | head -1)
         [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
+        nap 0.1
     done
     return 1
 }
@@ -144,11 +144,11 @@ raceRunsOn() {
     local shot="$work/running-$1.png" deadline=$((SECONDS + 90)) grey="" seen=""
     while [ "$SECONDS" -lt "$deadline" ]; do
         if DISPLAY=$1 import -window "$2" "$shot" 2> /dev/null; then
-            grey=$(convert "$shot" -depth 8 -format %c histogram:info:- | grep -ci "#AAAAAA ")
+            grey=$(countColour "$shot" AAAAAA)
             [ "$grey" != 0 ] && seen=yes
             [ -n "$seen" ] && [ "$grey" = 0 ] && return 0
         fi
-        sleep 0.25
+        nap 0.25
     done
     return 1
 }

@@ -156,16 +156,16 @@ DISPLAY="$guestDisplay" import -window "$guestWindow" "$work/guest-held1.png"
 sleep 1.5
 DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/held2.png"
 DISPLAY="$guestDisplay" import -window "$guestWindow" "$work/guest-held2.png"
-[ "$(compare -metric AE "$work/held1.png" "$work/held2.png" null: 2>&1)" = 0 ] || fail "race 2: the host's race moved while the guest held it"
-[ "$(compare -metric AE "$work/guest-held1.png" "$work/guest-held2.png" null: 2>&1)" = 0 ] || fail "race 2: the guest's race moved while held"
+samePicture "$work/held1.png" "$work/held2.png" || fail "race 2: the host's race moved while the guest held it"
+samePicture "$work/guest-held1.png" "$work/guest-held2.png" || fail "race 2: the guest's race moved while held"
 # Both windows say who holds the race, by the guest's name: the two pictures are the same.
-[ "$(compare -metric AE "$work/held2.png" "$work/guest-held2.png" null: 2>&1)" = 0 ] ||
+samePicture "$work/held2.png" "$work/guest-held2.png" ||
     fail "race 2: the two windows show the held race otherwise (who holds it?)"
 keepShot "$work/held2.png" net-held.png
 typeOn "$hostDisplay" "$hostWindow" p
 sleep 1.5
 DISPLAY="$hostDisplay" import -window "$hostWindow" "$work/going.png"
-[ "$(compare -metric AE "$work/held2.png" "$work/going.png" null: 2>&1)" = 0 ] && fail "race 2: the race did not go on"
+samePicture "$work/held2.png" "$work/going.png" && fail "race 2: the race did not go on"
 typeOn "$hostDisplay" "$hostWindow" Escape
 sameRace 2 "by=escape"
 waitFor "Starte Spiel"

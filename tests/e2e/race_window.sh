@@ -21,7 +21,8 @@ expectColour() {
 }
 # How many window pixels show colour $1 (RRGGBB).
 countColour() {
-    convert "$shot" -depth 8 -format %c histogram:info:- | grep -i "#$1 " | awk '{print $1}' | tr -d ':' | head -1
+    local n
+    n=$("$windowShot" --count "$shot" "$1") && [ "$n" != 0 ] && echo "$n"
 }
 
 # A slow base speed (a step every 500 passes) keeps every worm racing for

@@ -23,14 +23,8 @@ shots="$work/shots"
 mkdir -p "$shots"
 shot="$work/shot.png"
 
-# Lit (not black) pixels of a picture, and how many pixels show colour $2 (RRGGBB).
+# Lit (not black) pixels of a picture.
 nonBlack() { convert "$1" -fill white +opaque black -format '%[fx:int(mean*w*h+0.5)]' info:; }
-countColour() {
-    local n
-    n=$(convert "$1" -depth 8 -format %c histogram:info:- | grep -i "#$2 " | awk '{print $1}' | tr -d ':' | head -1)
-    echo "${n:-0}"
-}
-samePictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 title() { xdotool getwindowname "$window" 2>/dev/null; }
 # Waits up to 10 s until the window's title holds $1.
 waitForTitle() {
@@ -118,7 +112,7 @@ if [ -n "$window" ]; then
     typeInWindow "$window" s KP_5 a d
     sleep 1
     import -window "$window" "$work/paused-2.png"
-    samePictures "$work/paused-1.png" "$work/paused-2.png" || fail "the picture changed while paused"
+    samePicture "$work/paused-1.png" "$work/paused-2.png" || fail "the picture changed while paused"
 
     typeInWindow "$window" F12
     waitForFiles "$shots" 1
@@ -126,7 +120,7 @@ if [ -n "$window" ]; then
     if [[ "$first" =~ ^quirlzug-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\.png$ ]]; then
         identify -format '%w %h' "$shots/$first" | grep -qx '640 480' || fail "F12's picture is not 640 x 480"
         # The window shows the surface at scale 1 here: the two are the same picture.
-        samePictures "$shots/$first" "$work/paused-2.png" || fail "F12's picture differs from the window's"
+        samePicture "$shots/$first" "$work/paused-2.png" || fail "F12's picture differs from the window's"
         waitForTitle "Bild gespeichert: $first" || fail "the title does not name the picture: $(title)"
     else
         fail "F12 saved \"$first\" in $shots, wanted quirlzug-DATE_TIME.png"
@@ -134,7 +128,7 @@ if [ -n "$window" ]; then
     typeInWindow "$window" F12
     waitForFiles "$shots" 2
     [ "$(ls "$shots" | wc -l)" = 2 ] || fail "a second F12 did not save a second picture: $(ls "$shots")"
-    samePictures "$shots/$(ls "$shots" | tail -1)" "$shots/$first" || fail "the second picture differs from the first"
+    samePicture "$shots/$(ls "$shots" | tail -1)" "$shots/$first" || fail "the second picture differs from the first"
 
     typeInWindow "$window" p
     waitForTrails "$(nonBlack "$work/paused-2.png")" || fail "the race did not go on after the second p"
@@ -147,7 +141,7 @@ if [ -n "$window" ]; then
     waitForStill "$window" "$work/paused-1.png" || fail "the picture did not stand still after the Pause key"
     sleep 1
     import -window "$window" "$work/paused-2.png"
-    samePictures "$work/paused-1.png" "$work/paused-2.png" || fail "the picture changed while paused by the Pause key"
+    samePicture "$work/paused-1.png" "$work/paused-2.png" || fail "the picture changed while paused by the Pause key"
     typeInWindow "$window" Escape
     windowGone 100 || fail "Escape while paused did not end the race"
 fi

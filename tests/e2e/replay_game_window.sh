@@ -42,7 +42,7 @@ startPauseOver() {
     # one may fail while the window is busy; the next is tried.
     while [ "$SECONDS" -lt "$deadline" ]; do
         if import -window "$window" "$shot" 2>/dev/null; then
-            n=$(convert "$shot" -depth 8 -format %c histogram:info:- | grep -ci "#AAAAAA ")
+            n=$(countColour "$shot" AAAAAA)
             [ "$n" = 0 ] && return 0
         fi
         sleep 0.25
@@ -76,7 +76,7 @@ xdotool key --window "$window" a KP_4 y KP_2
 startPauseOver || fail "the start pause of race 2 did not end"
 xdotool key --window "$window" s Right 5
 sleep 1
-xdotool key --window "$window" s Escape
+typeInWindow "$window" s Escape  # Escape let go even once the window has closed
 windowGone 100 || fail "Escape did not end race 2"
 dumped 2
 waitFor "Starte Spiel"

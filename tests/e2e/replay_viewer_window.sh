@@ -37,7 +37,7 @@ watch() {
 }
 shot() { import -window "$window" "$work/$1.png"; }
 # How many pixels differ between two pictures of the surface.
-differ() { compare -metric AE "$1" "$2" null: 2>&1; }
+differ() { differingPixels "$1" "$2"; }
 # Takes screenshot $1 until it equals picture $2, for up to $3 tenths of a
 # second (at least one screenshot); false if it never does.
 shotUntilSame() {

@@ -47,13 +47,13 @@ fail() {
     failures=$((failures + 1))
 }
 screen() { "${tm[@]}" capture-pane -p -t qz "$@"; }
-shows() { screen | grep -qF -- "$1"; }
+shows() { [[ $(screen) == *"$1"* ]]; }
 
 # Waits up to $2 tenths of a second (default 200) until the pane shows the text.
 waitFor() {
     for _ in $(seq "${2:-200}"); do
         shows "$1" && return 0
-        sleep 0.1
+        nap 0.1
     done
     fail "the pane never showed \"$1\""
     return 1
@@ -63,7 +63,7 @@ waitFor() {
 waitForFile() {
     for _ in $(seq 300); do
         [ -s "$1" ] && return 0
-        sleep 0.1
+        nap 0.1
     done
     fail "$1 never written (the game did not end)"
     return 1
@@ -161,9 +161,24 @@ stopXvfb() { killOwn "$xvfbPid"; }
 # Keeps picture $1 for a person to look at, as $build/e2e-screenshots/$2.
 keepShot() { mkdir -p "$build/e2e-screenshots" && cp "$1" "$build/e2e-screenshots/$2" 2>/dev/null; }
 
-# ImageMagick's import, bounded: told to take a window that has gone, it
-# says so and then waits for someone to pick a window with the mouse.
-import() { timeout 20 import "$@"; }  # timeout runs the program, not this function
+# Screenshots: "import -window ID FILE" takes the window's pixels with the
+# build's own quirlzug-window-shot, a hundredth of ImageMagick's start; a
+# window X cannot read (not wholly on the screen) and any other use go to
+# ImageMagick's import, bounded: told to take a window that has gone, it says
+# so and then waits for someone to pick a window with the mouse.
+windowShot="$build/tests/tools/quirlzug-window-shot"
+import() {
+    if [ $# -eq 3 ] && [ "$1" = -window ] && [ "$2" != root ]; then
+        "$windowShot" "$2" "$3"
+        local status=$?
+        [ $status -ne 2 ] && return $status
+    fi
+    timeout 20 import "$@"  # timeout runs the program, not this function
+}
+# How many pixels differ between pictures $1 and $2 (compare -metric AE);
+# not a number when they cannot be compared.
+differingPixels() { "$windowShot" --differ "$1" "$2" 2>&1; }
+samePicture() { [ "$(differingPixels "$1" "$2")" = 0 ]; }
 
 # Whether window $1 shows the surface: the arena's left border is white
 # where placePicture puts it. The screenshot stays in $work/picture.png.
@@ -181,7 +196,7 @@ gameWindow() {
     for _ in $(seq 120); do
         id=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
         [ -n "$id" ] && showsArena "$id" && { echo "$id"; return 0; }
-        sleep 0.25
+        nap 0.25
     done
     return 1
 }
@@ -189,8 +204,7 @@ gameWindow() {
 # The colour (RRGGBB) of surface pixel ($2, $3) in screenshot $1 of a window
 # that shows the surface at scale $4 from offset ($5, $6).
 surfaceColour() {
-    convert "$1" -crop "1x1+$(($5 + $2 * $4 + $4 / 2))+$(($6 + $3 * $4 + $4 / 2))" -depth 8 txt:- |
-        grep -o '#[0-9A-F]\{6\}' | head -1 | tr -d '#'
+    "$windowShot" --pixel "$1" $(($5 + $2 * $4 + $4 / 2)) $(($6 + $3 * $4 + $4 / 2)) 2>/dev/null
 }
 
 # The picture's scale and offset inside window $1 (default $window), as the
@@ -213,7 +227,7 @@ colourAt() { surfaceColour "$shot" "$1" "$2" "$scale" "$offsetX" "$offsetY"; }
 windowGone() {
     for _ in $(seq "$1"); do
         xdotool search --name '^Quirlzug' > /dev/null 2>&1 || return 0
-        sleep 0.1
+        nap 0.1
     done
     return 1
 }
@@ -231,7 +245,7 @@ waitForPicture() {
             found=$(xdotool search --name '^Quirlzug' 2>/dev/null | head -1)
             [ -n "$found" ] && id=$found && window=$found
         fi
-        sleep 0.25
+        nap 0.25
     done
     return 1
 }
@@ -243,9 +257,9 @@ waitForStill() {
     local id=${1:-$window} file=${2:-$work/still.png}
     import -window "$id" "$work/still-before.png" 2>/dev/null
     for _ in $(seq 30); do
-        sleep 0.5
+        nap 0.5
         import -window "$id" "$file" 2>/dev/null || return 1
-        [ "$(compare -metric AE "$work/still-before.png" "$file" null: 2>&1)" = 0 ] && return 0
+        samePicture "$work/still-before.png" "$file" && return 0
         cp "$file" "$work/still-before.png"
     done
     return 1
@@ -264,11 +278,7 @@ typeInWindow() {
 }
 
 # How many pixels of picture $1 show colour $2 (RRGGBB).
-countColour() {
-    local n
-    n=$(convert "$1" -depth 8 -format %c histogram:info:- | grep -i "#$2 " | awk '{print $1}' | tr -d ':' | head -1)
-    echo "${n:-0}"
-}
+countColour() { "$windowShot" --count "$1" "$2" 2>/dev/null || echo 0; }
 
 # Whether every worm's slot in the screenshot $shot (placed by placePicture)
 # shows its red crash box: the race is over.
@@ -315,7 +325,7 @@ ended() {
             viewerPid=""
             return 0
         fi
-        sleep 0.1
+        nap 0.1
     done
     fail "the viewer did not end"
     return 1

@@ -156,7 +156,7 @@ replay=$(ls -t "$state/quirlzug/replays/"*.qzr 2> /dev/null | head -1)
 "$sim" --out "$work/sim-today" --replay "$replay" > /dev/null 2>&1 || fail "the simulator refused the replay of the race with today's wins"
 shotFile=$(ls "$work/shots-with"/*.png 2> /dev/null | head -1)
 [ -n "$shotFile" ] || fail "F12 saved no screenshot in the end pause"
-[ -n "$shotFile" ] && [ "$(compare -metric AE "$shotFile" "$work/sim-today/race-1.png" null: 2>&1)" = 0 ] ||
+[ -n "$shotFile" ] && samePicture "$shotFile" "$work/sim-today/race-1.png" ||
     fail "the screenshot of the end pause with today's wins is not the simulator's picture of the race"
 # A race's end pause without a results file (a folder in its place): no line of today.
 rm -f "$results"
