@@ -34,7 +34,7 @@ bool escapeFirstAt(const std::deque<NetKey>& waiting, uint32_t pass) {
     return false;
 }
 
-bool fail(std::string& why, const char* what) {
+bool failWith(std::string& why, const char* what) {
     why = what;
     return false;
 }
@@ -107,11 +107,11 @@ NetKeys lockstepMessage(const Lockstep& l, bool stalled) {
 
 bool lockstepReceive(Lockstep& l, const NetKeys& m, std::string& why) {
     if (m.race != l.race) return true;  // a message of another race, late or early: nothing for this one
-    if (m.ack > l.localFinal) return fail(why, "the other side confirmed keys this side has not sent");
+    if (m.ack > l.localFinal) return failWith(why, "the other side confirmed keys this side has not sent");
     // The other side can run a pass only with this side's keys for it, and
     // stamps its keys at most `delay` passes past the pass it runs.
-    if (m.final > l.localFinal + l.delay) return fail(why, "the other side's passes leap ahead");
-    if (m.from > l.remoteFinal) return fail(why, "the other side skipped keys this side does not have");
+    if (m.final > l.localFinal + l.delay) return failWith(why, "the other side's passes leap ahead");
+    if (m.from > l.remoteFinal) return failWith(why, "the other side skipped keys this side does not have");
     if (m.ack > l.confirmed) {
         l.confirmed = m.ack;
         while (!l.unconfirmed.empty() && l.unconfirmed.front().pass <= l.confirmed) l.unconfirmed.pop_front();
@@ -122,13 +122,13 @@ bool lockstepReceive(Lockstep& l, const NetKeys& m, std::string& why) {
             // As many a pass as a side may type (and an Escape that ends the start pause).
             const size_t limit = lockstepKeysPerPass + (key.pass == 1 ? 1 : 0);
             if (l.remoteWaiting.size() >= lockstepKeyLimit || keysAt(l.remoteWaiting, key.pass) >= limit)
-                return fail(why, "the other side sent too many keys");
+                return failWith(why, "the other side sent too many keys");
             l.remoteWaiting.push_back(key);
         }
         l.remoteFinal = m.final;
     }
     if (m.hashPass != 0 && m.hashPass > l.remoteLatest.pass) {
-        if (m.hashPass % fingerprintPasses != 0) return fail(why, "a fingerprint after a pass where none is taken");
+        if (m.hashPass % fingerprintPasses != 0) return failWith(why, "a fingerprint after a pass where none is taken");
         l.remoteLatest = {m.hashPass, m.hash};
         for (const Fingerprint& own : l.own) compare(l, own);
     }

@@ -31,6 +31,9 @@ public:
     static constexpr int32_t minExponent = -16382;   // of the normal numbers and the denormals
     static constexpr int32_t maxExponent = 16383;    // of the largest finite numbers
     static constexpr int32_t nonFiniteExponent = 16384;  // infinity (significand 2^63) and NaN
+    static constexpr uint64_t integerBit = uint64_t(1) << 63;  // the significand's top bit
+
+    bool isNaN() const { return exponent == nonFiniteExponent && significand != integerBit; }
 
     bool negative = false;     // sign, also of zero
     int32_t exponent = 0;      // unbiased: value = significand * 2^(exponent - 63)

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint64_t topBit = uint64_t(1) << 63;
 constexpr double largest = 0x1.fffffffffep126;  // (2 - 2^-39) * 2^126
 
 #if LDBL_MANT_DIG == 64
@@ -28,8 +27,6 @@ constexpr double largest = 0x1.fffffffffep126;  // (2 - 2^-39) * 2^126
 
 [[maybe_unused]] SoftExtended fieldsOf(const SoftExtended& x) { return x; }
 
-bool isNaN(const SoftExtended& f) { return f.exponent == SoftExtended::nonFiniteExponent && f.significand != topBit; }
-
 #ifndef QUIRLZUG_NATIVE_EXTENDED
 // A magnitude with its sign, limited to the int32 range.
 int32_t saturated(bool negative, uint64_t magnitude) {
@@ -42,8 +39,8 @@ int32_t saturated(bool negative, uint64_t magnitude) {
 
 double Real48::nearestStored(Extended x) {
     const SoftExtended f = fieldsOf(x);
-    if (f.exponent == SoftExtended::nonFiniteExponent) return isNaN(f) ? 0.0 : f.negative ? -largest : largest;
-    if ((f.significand & topBit) == 0) return 0.0;  // zero or far below 2^-128
+    if (f.exponent == SoftExtended::nonFiniteExponent) return f.isNaN() ? 0.0 : f.negative ? -largest : largest;
+    if ((f.significand & SoftExtended::integerBit) == 0) return 0.0;  // zero or far below 2^-128
     uint64_t m = (f.significand >> 24) + ((f.significand >> 23) & 1);  // 40 bits, a half rounded up
     int32_t e = f.exponent;
     if (m >> 40) {
@@ -84,22 +81,22 @@ void Real48::toBytes(uint8_t out[6]) const {
 #ifndef QUIRLZUG_NATIVE_EXTENDED
 int32_t roundToPixel(Extended x) {
     const SoftExtended f = fieldsOf(x);
-    if (isNaN(f)) return 0;
+    if (f.isNaN()) return 0;
     const int32_t e = f.exponent;
-    if (e < -1 || (f.significand & topBit) == 0) return 0;  // below a half
+    if (e < -1 || (f.significand & SoftExtended::integerBit) == 0) return 0;  // below a half
     if (e >= 31) return saturated(f.negative, UINT64_MAX);
     const int shift = 63 - e;  // 33 to 64
     const uint64_t whole = shift == 64 ? 0 : f.significand >> shift;
     const uint64_t fraction = f.significand << (64 - shift);
-    const bool up = (fraction & topBit) != 0 && ((fraction << 1) != 0 || (whole & 1) != 0);
+    const bool up = (fraction & SoftExtended::integerBit) != 0 && ((fraction << 1) != 0 || (whole & 1) != 0);
     return saturated(f.negative, whole + uint64_t(up));
 }
 
 int32_t truncateToInt(Extended x) {
     const SoftExtended f = fieldsOf(x);
-    if (isNaN(f)) return 0;
+    if (f.isNaN()) return 0;
     const int32_t e = f.exponent;
-    if (e < 0 || (f.significand & topBit) == 0) return 0;
+    if (e < 0 || (f.significand & SoftExtended::integerBit) == 0) return 0;
     if (e >= 31) return saturated(f.negative, UINT64_MAX);
     return saturated(f.negative, f.significand >> (63 - e));
 }

@@ -12,11 +12,10 @@ namespace {
 
 using Soft = SoftExtended;
 
-constexpr uint64_t topBit = uint64_t(1) << 63;
+constexpr uint64_t topBit = Soft::integerBit;
 constexpr uint64_t quietBit = topBit >> 1;
 
 bool isNonFinite(const Soft& x) { return x.exponent == Soft::nonFiniteExponent; }
-bool isNaN(const Soft& x) { return isNonFinite(x) && x.significand != topBit; }
 bool isInf(const Soft& x) { return isNonFinite(x) && x.significand == topBit; }
 bool isZero(const Soft& x) { return !isNonFinite(x) && x.significand == 0; }
 
@@ -33,7 +32,7 @@ Soft infinity(bool negative) { return make(negative, Soft::nonFiniteExponent, to
 Soft defaultNaN() { return make(true, Soft::nonFiniteExponent, topBit | quietBit); }
 
 Soft propagatedNaN(Soft a, Soft b) {
-    Soft n = isNaN(a) ? a : b;
+    Soft n = a.isNaN() ? a : b;
     n.significand |= quietBit;
     return n;
 }
@@ -135,7 +134,7 @@ SoftExtended::SoftExtended(double v) {
 
 double SoftExtended::toDouble() const {
     uint64_t bits = uint64_t(negative) << 63;
-    if (isNaN(*this)) {
+    if (isNaN()) {
         bits |= (uint64_t(0x7ff) << 52) | (uint64_t(1) << 51) | ((significand >> 11) & ((uint64_t(1) << 52) - 1));
     } else if (isInf(*this)) {
         bits |= uint64_t(0x7ff) << 52;
@@ -174,7 +173,7 @@ SoftExtended SoftExtended::operator-() const {
 }
 
 SoftExtended operator+(SoftExtended a, SoftExtended b) {
-    if (isNaN(a) || isNaN(b)) return propagatedNaN(a, b);
+    if (a.isNaN() || b.isNaN()) return propagatedNaN(a, b);
     if (isInf(a)) return isInf(b) && b.negative != a.negative ? defaultNaN() : a;
     if (isInf(b)) return b;
     if (isZero(a)) return isZero(b) ? zero(a.negative && b.negative) : b;
@@ -218,7 +217,7 @@ SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
 
 SoftExtended operator*(SoftExtended a, SoftExtended b) {
     const bool negative = a.negative != b.negative;
-    if (isNaN(a) || isNaN(b)) return propagatedNaN(a, b);
+    if (a.isNaN() || b.isNaN()) return propagatedNaN(a, b);
     if (isInf(a) || isInf(b)) return isZero(a) || isZero(b) ? defaultNaN() : infinity(negative);
     if (isZero(a) || isZero(b)) return zero(negative);
 
@@ -237,7 +236,7 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
 
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
     const bool negative = a.negative != b.negative;
-    if (isNaN(a) || isNaN(b)) return propagatedNaN(a, b);
+    if (a.isNaN() || b.isNaN()) return propagatedNaN(a, b);
     if (isInf(a)) return isInf(b) ? defaultNaN() : infinity(negative);
     if (isInf(b)) return zero(negative);
     if (isZero(b)) return isZero(a) ? defaultNaN() : infinity(negative);
@@ -275,13 +274,13 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
 }
 
 bool operator==(SoftExtended a, SoftExtended b) {
-    if (isNaN(a) || isNaN(b)) return false;
+    if (a.isNaN() || b.isNaN()) return false;
     if (isZero(a) || isZero(b)) return isZero(a) && isZero(b);
     return a.negative == b.negative && !magnitudeLess(a, b) && !magnitudeLess(b, a);
 }
 
 bool operator<(SoftExtended a, SoftExtended b) {
-    if (isNaN(a) || isNaN(b)) return false;
+    if (a.isNaN() || b.isNaN()) return false;
     if (isZero(a) && isZero(b)) return false;
     if (a.negative != b.negative) return a.negative;  // not both zero, so the negative one is the smaller
     return a.negative ? magnitudeLess(b, a) : magnitudeLess(a, b);

@@ -7,7 +7,8 @@
 #          tmux, xdotool, screenshot tools, a window manager, Python for
 #          tools/compare_sims.sh, clang++ with its sanitizer and libFuzzer
 #          runtimes for the fuzzing harnesses, a UPnP and NAT-PMP router
-#          daemon the port mapping tests run in a network namespace, ccache
+#          daemon the port mapping tests run in a network namespace, LLVM's
+#          linker for the sanitizer build, ccache
 #          for the test that builds the game again as a player would), and all
 #          that package needs and the checkers of the menu entry, AppStream
 #          data and manual pages
@@ -20,7 +21,7 @@ play_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev hershey-fonts-da
 sim_packages=(libgif-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb x11-utils x11-xserver-utils xdotool tmux
   imagemagick openbox python3 clang libclang-rt-14-dev iproute2 nftables vde-switch vde-wirefilter procps
-  miniupnpd-nftables ccache)
+  miniupnpd-nftables ccache lld)
 # (miniupnpd-nftables is the daemon alone: no service is started and no debconf question asked;
 # the tests run it by hand in a network namespace.)
 # The packages' builds: debhelper and dpkg-dev, lintian, and what

@@ -245,10 +245,10 @@ void writeWaiting(long delay) {
 }
 
 void writeHeader() {
-    GifColorType colours[mapSize]{};
+    GifColorType palette[mapSize]{};
     for (int i = 0; i < 16; ++i)
-        colours[i] = {GifByteType(vgaPalette[i] >> 16), GifByteType(vgaPalette[i] >> 8), GifByteType(vgaPalette[i])};
-    ColorMapObject* map = GifMakeMapObject(mapSize, colours);
+        palette[i] = {GifByteType(vgaPalette[i] >> 16), GifByteType(vgaPalette[i] >> 8), GifByteType(vgaPalette[i])};
+    ColorMapObject* map = GifMakeMapObject(mapSize, palette);
     EGifSetGifVersion(movie.file, true);
     check(EGifPutScreenDesc(movie.file, screenWidth * movie.scale, screenHeight * movie.scale, 8, 0, map));
     GifFreeMapObject(map);
