@@ -33,7 +33,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in Xvfb xdpyinfo xdotool import convert openbox xprop; do
+for tool in Xvfb xdpyinfo xdotool openbox xprop; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (./run test installs it)"; exit 1; }
 done
 
@@ -81,19 +81,22 @@ geometry() {
     picY=$((winY + (winH - 480 * scale) / 2))
 }
 
-# Takes a screenshot of the whole display as raw RGB bytes, once whatever
-# was drawn is presented: two screenshots 0.3 s apart (two frames or more)
-# are the same, for up to 10 s.
+# Screenshots and their pixels, by the build's own tool (a thousandth of
+# ImageMagick's start: the checks below ask for hundreds of pixels).
+windowShot="$build/tests/tools/quirlzug-window-shot"
+
+# Takes a screenshot of the whole display, once whatever was drawn is
+# presented: two screenshots 0.3 s apart (two frames or more) are the same,
+# for up to 10 s.
 shoot() {
     local previous=""
     for _ in $(seq 30); do
-        sleep 0.3
-        import -window root "$work/shot.png" || { fail "no screenshot"; return; }
-        [ -n "$previous" ] && [ "$(compare -metric AE "$work/previous.png" "$work/shot.png" null: 2>&1)" = 0 ] && break
+        nap 0.3
+        "$windowShot" root "$work/shot.png" || { fail "no screenshot"; return; }
+        [ -n "$previous" ] && [ "$("$windowShot" --differ "$work/previous.png" "$work/shot.png" 2>&1)" = 0 ] && break
         cp "$work/shot.png" "$work/previous.png"
         previous=yes
     done
-    convert "$work/shot.png" -depth 8 "rgb:$work/shot.rgb" || fail "screenshot not converted"
 }
 
 # Waits up to 10 s until the window is at "$1" ("X,Y WxH") or, with $2 =
@@ -112,16 +115,19 @@ waitForGeometry() {
 }
 
 # The colour on the display at (x, y), as RRGGBB.
-screenAt() { od -An -tx1 -v -j $((($2 * 1600 + $1) * 3)) -N3 "$work/shot.rgb" | tr -d ' \n' | tr a-f A-F; }
+screenAt() { "$windowShot" --pixel "$work/shot.png" "$1" "$2"; }
 
 # Every display pixel of surface pixel (x, y) has colour $3.
 expectPixel() {
-    local dx dy got
+    local dx dy at=() got
     for ((dy = 0; dy < scale; dy++)); do
         for ((dx = 0; dx < scale; dx++)); do
-            got=$(screenAt $((picX + $1 * scale + dx)) $((picY + $2 * scale + dy)))
-            [ "$got" = "$3" ] || { fail "$4: pixel ($1, $2) shows $got, wanted $3 (scale $scale)"; return; }
+            at+=($((picX + $1 * scale + dx)) $((picY + $2 * scale + dy)))
         done
+    done
+    got=$("$windowShot" --pixel "$work/shot.png" "${at[@]}" 2>&1)
+    for got in $got; do
+        [ "$got" = "$3" ] || { fail "$4: pixel ($1, $2) shows $got, wanted $3 (scale $scale)"; return; }
     done
 }
 

@@ -2,7 +2,8 @@
 // Xvfb: what ImageMagick's import, convert and compare did for them, in a
 // thousandth of their start-up time (the tests take hundreds of pictures).
 //   quirlzug-window-shot WINDOW FILE.png   the window's pixels as they are
-//   quirlzug-window-shot --pixel FILE X Y  the colour there, RRGGBB
+//                                          (WINDOW "root": the whole display)
+//   quirlzug-window-shot --pixel FILE X Y [X Y]...   the colour at each, RRGGBB
 //   quirlzug-window-shot --count FILE RRGGBB   how many pixels show it
 //   quirlzug-window-shot --differ FILE FILE    how many pixels differ
 // Exit status 0; 1 when a window has gone, a file cannot be read or two
@@ -72,7 +73,8 @@ int shoot(const char* windowName, const char* file) {
         return 1;
     }
     XSetErrorHandler(noteXError);
-    const Window window = Window(std::strtoul(windowName, nullptr, 0));
+    const Window window = std::strcmp(windowName, "root") == 0 ? DefaultRootWindow(display)
+                                                                 : Window(std::strtoul(windowName, nullptr, 0));
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) {
         std::fprintf(stderr, "no window %s\n", windowName);
@@ -129,14 +131,16 @@ int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (argc == 3 && what[0] != '-') return shoot(argv[1], argv[2]);
     Picture picture;
-    if (what == "--pixel" && argc == 5) {
+    if (what == "--pixel" && argc >= 5 && argc % 2 == 1) {
         if (!readPicture(argv[2], picture)) return 1;
-        const long x = std::strtol(argv[3], nullptr, 10), y = std::strtol(argv[4], nullptr, 10);
-        if (x < 0 || y < 0 || x >= long(picture.width) || y >= long(picture.height)) {
-            std::fprintf(stderr, "(%ld, %ld) is outside %s\n", x, y, argv[2]);
-            return 1;
+        for (int at = 3; at < argc; at += 2) {
+            const long x = std::strtol(argv[at], nullptr, 10), y = std::strtol(argv[at + 1], nullptr, 10);
+            if (x < 0 || y < 0 || x >= long(picture.width) || y >= long(picture.height)) {
+                std::fprintf(stderr, "(%ld, %ld) is outside %s\n", x, y, argv[2]);
+                return 1;
+            }
+            std::printf("%s\n", hex(&picture.rgb[(size_t(y) * picture.width + size_t(x)) * 3]).c_str());
         }
-        std::printf("%s\n", hex(&picture.rgb[(size_t(y) * picture.width + size_t(x)) * 3]).c_str());
         return 0;
     }
     if (what == "--count" && argc == 4) {
@@ -162,7 +166,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fprintf(stderr,
-                 "usage: %s WINDOW FILE.png | --pixel FILE X Y | --count FILE RRGGBB | --differ FILE FILE\n",
+                 "usage: %s WINDOW|root FILE.png | --pixel FILE X Y... | --count FILE RRGGBB | --differ FILE FILE\n",
                  argv[0]);
     return 2;
 }
