@@ -107,6 +107,8 @@ gamePid() {
 
 expectEndedWith() {
     waitForFile "$work/after" || return
+    # The pane's shell writes its line just after the file: wait for that too.
+    waitFor "$afterGame" 50 || return
     [ "$(cat "$work/exit")" = "EXIT=$1" ] || fail "exit: $(cat "$work/exit"), wanted status $1"
     cmp -s "$work/before" "$work/after" || fail "terminal modes not restored: $(cat "$work/before") became $(cat "$work/after")"
 }
