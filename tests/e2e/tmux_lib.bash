@@ -164,7 +164,7 @@ stopXvfb() { killOwn "$xvfbPid"; }
 keepShot() { mkdir -p "$build/e2e-screenshots" && cp "$1" "$build/e2e-screenshots/$2" 2>/dev/null; }
 
 # Screenshots: "import -window ID FILE" takes the window's pixels with the
-# build's own quirlzug-window-shot, a hundredth of ImageMagick's start; a
+# build's own quirlzug-window-shot, in a third of ImageMagick's time; a
 # window X cannot read (not wholly on the screen) and any other use go to
 # ImageMagick's import, bounded: told to take a window that has gone, it says
 # so and then waits for someone to pick a window with the mouse.

@@ -81,8 +81,8 @@ geometry() {
     picY=$((winY + (winH - 480 * scale) / 2))
 }
 
-# Screenshots and their pixels, by the build's own tool (a thousandth of
-# ImageMagick's start: the checks below ask for hundreds of pixels).
+# Screenshots and their pixels, by the build's own tool: one call for all the
+# display pixels of a surface pixel (the checks below ask for hundreds).
 windowShot="$build/tests/tools/quirlzug-window-shot"
 
 # Takes a screenshot of the whole display, once whatever was drawn is

@@ -1,6 +1,6 @@
 // Screenshots of a window and questions about them, for the tests under
 // Xvfb: what ImageMagick's import, convert and compare did for them, in a
-// thousandth of their start-up time (the tests take hundreds of pictures).
+// third to a fifth of their time (the tests take hundreds of pictures).
 //   quirlzug-window-shot WINDOW FILE.png   the window's pixels as they are
 //                                          (WINDOW "root": the whole display)
 //   quirlzug-window-shot --pixel FILE X Y [X Y]...   the colour at each, RRGGBB
