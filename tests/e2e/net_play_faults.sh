@@ -44,6 +44,9 @@ gameArgs="--host"
 startGame DISPLAY="$hostDisplay" XDG_STATE_HOME="$work/host"
 waitFor " --join $hostIp:47360 --code "
 code=$(screen | grep -o -- '--code [0-9]*' | awk '{print $2}')
+# The host's screen is whole once the router's search has ended (there is
+# none in the namespace); only then is it kept to compare.
+waitFor "Kein Router antwortet"
 before=$(screen)
 
 # --- The real host turns a guest of another version away, its screen unchanged.
