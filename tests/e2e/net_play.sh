@@ -201,10 +201,7 @@ gone=""
 # much later it looks again depends on the machine (a starved sanitizer
 # build on two cores is seconds late), so only the lower bound is the game's:
 # it waited for the hold and did not end the race on anything else.
-for _ in $(seq 450); do
-    DISPLAY="$hostDisplay" xdotool search --name '^Quirlzug' > /dev/null 2>&1 || { gone=yes; break; }
-    sleep 0.1
-done
+DISPLAY="$hostDisplay" windowGone 450 && gone=yes
 took=$((($(date +%s%N) - killedAt) / 1000000))
 [ -n "$gone" ] || fail "the host's window stayed after the guest was killed"
 [ "$took" -ge 29500 ] || fail "the host took the guest for gone after $took ms, before 30 s of silence"

@@ -254,10 +254,7 @@ sleep 3.5
 kill -9 "$lobby"
 killedAt=$(date +%s%N)
 gone=""
-for _ in $(seq 450); do
-    DISPLAY="$hostDisplay" xdotool search --name '^Quirlzug' > /dev/null 2>&1 || { gone=yes; break; }
-    sleep 0.1
-done
+DISPLAY="$hostDisplay" windowGone 450 && gone=yes
 [ -n "$gone" ] || fail "the host's window stayed after the lobby was killed"
 echo "--- the race ended $((($(date +%s%N) - killedAt) / 1000000)) ms after the lobby was killed"
 waitFor "Verbindung zum Mitspieler verloren"
